@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#include "app/run.h"
+
+#include "app/context_thread.h"
+#include "app/fatal.h"
+#include "app/setup.h"
+#include "app/window_lifecycle.h"
+#include "config/settings.h"
+#include "connectivity/flags.h"
+#include "shell/backend_loader.h"
+
+namespace quillomar::app {
+
+RunSettings RunSettings::built_in() {
+  return {std::string(config::kInstanceGuardAddress), std::string(config::kPlatformProbeAddress),
+          std::string(config::kLiveUrl), std::string(config::kOfflineUrl),
+          config::kReconnectInterval};
+}
+
+void run() { run(RunSettings::built_in(), shell::load_desktop_backend); }
+
+void run(const RunSettings& settings, const BackendLoader& load_backend) {
+  auto flags = connectivity::PageFlags::create();
+
+  std::unique_ptr<shell::Backend> backend = load_backend();
+  shell::Builder builder;
+  builder.command_handler([](shell::Invoke) { return false; })
+      .window_event_handler(on_window_event)
+      .setup([settings, flags](const std::shared_ptr<shell::AppHandle>& app) {
+        return setup_step(app, settings, flags);
+      });
+
+  config::Context context = build_context_on_thread();
+
+  if (shell::Status status = backend->run(std::move(builder), std::move(context)); !status) {
+    fatal("error while running Quillomar desktop application: " + status.error().description);
+  }
+}
+
+}  // namespace quillomar::app

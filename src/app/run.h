@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "shell/shell.h"
+
+namespace quillomar::app {
+
+// The addresses and intervals the program works with. The product uses the built-in values;
+// tests pass loopback ones.
+struct RunSettings {
+  std::string guard_address;
+  std::string probe_address;
+  std::string live_url;
+  std::string offline_url;
+  std::chrono::milliseconds reconnect_interval;
+
+  static RunSettings built_in();
+};
+
+// Produces the desktop backend; called only by a copy that goes on starting.
+using BackendLoader = std::function<std::unique_ptr<shell::Backend>()>;
+
+// The whole start-up: guard check, shared flags, application assembly, context, event loop.
+// On the normal path it does not return: the shell ends the process.
+void run();
+void run(const RunSettings& settings, const BackendLoader& load_backend);
+
+}  // namespace quillomar::app

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// The built-in configuration: every value that fixes the application's identity, its window,
+// its icons and the addresses it talks to. Nothing here is read from a file or the environment.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <string_view>
+
+namespace quillomar::config {
+
+// Identity and package information.
+inline constexpr std::string_view kProductName = "Quillomar";
+inline constexpr std::string_view kVersion = "0.1.0";
+inline constexpr std::string_view kIdentifier = "io.quillomar.desktop";
+inline constexpr std::string_view kPackageName = "quillomar-desktop";
+inline constexpr std::string_view kDescription = "Quillomar Desktop App (built with the Quillomar window shell 2)";
+inline constexpr std::string_view kAuthors = "Quillomar Team <team@quillomar.ai>";
+// The window shell's own version, as the shell reports it to pages.
+inline constexpr std::string_view kShellVersion = "2.0.0";
+
+// The live platform and the offline bundle.
+inline constexpr std::string_view kLiveUrl = "https://app.quillomar.ai/chat";
+inline constexpr std::string_view kOfflineUrl = "quill://localhost/index.html#/chat";
+inline constexpr std::string_view kPlatformProbeAddress = "app.quillomar.ai:443";
+inline constexpr std::array<std::string_view, 2> kPlatformOriginPatterns = {
+    "https://*.quillomar.ai/*",
+    "https://quillomar.ai/*",
+};
+// The shell's private scheme that serves the application's own pages.
+inline constexpr std::string_view kLocalScheme = "quill";
+// The application runs in development mode: its base address is the live chat page.
+inline constexpr std::string_view kDevelopmentUrl = kLiveUrl;
+inline constexpr std::string_view kPackagedPageDir = "./dist";
+
+// Single-instance guard.
+inline constexpr std::string_view kInstanceGuardAddress = "127.0.0.1:45981";
+inline constexpr std::chrono::milliseconds kGuardConnectTimeout{300};
+
+// Reachability probe and reconnect monitor.
+inline constexpr std::chrono::milliseconds kProbeAttemptTimeout{1500};
+inline constexpr std::chrono::seconds kReconnectInterval{5};
+
+// The one window.
+inline constexpr std::string_view kMainWindowLabel = "main";
+inline constexpr std::string_view kMainWindowUrl = "index.html";
+inline constexpr std::string_view kMainWindowTitle = "Quillomar";
+inline constexpr int kMainWindowWidth = 1280;
+inline constexpr int kMainWindowHeight = 840;
+inline constexpr int kMainWindowMinWidth = 420;
+inline constexpr int kMainWindowMinHeight = 600;
+
+// Icons, in the order the configuration lists them.
+inline constexpr std::array<std::string_view, 6> kIconFiles = {
+    "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+    "icons/icon.png",  "icons/icon.ico",    "icons/icon.icns",
+};
+
+// Tray.
+inline constexpr std::string_view kTrayTooltip = "Quillomar Desktop";
+
+}  // namespace quillomar::config

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+#include "config/url.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace quillomar::config {
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+bool valid_scheme(std::string_view s) {
+  if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
+  return std::all_of(s.begin(), s.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+  });
+}
+
+bool has_control_or_space(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+}
+
+// Splits "host[:port]" (with an optional "user@" in front, which is dropped); false when malformed.
+bool parse_authority(std::string_view authority, Url& url) {
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  std::string_view host = authority;
+  std::string_view port;
+  if (!authority.empty() && authority.front() == '[') {
+    auto close = authority.find(']');
+    if (close == std::string_view::npos) return false;
+    host = authority.substr(0, close + 1);
+    std::string_view rest = authority.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return false;
+      port = rest.substr(1);
+    }
+  } else if (auto colon = authority.rfind(':'); colon != std::string_view::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+  }
+  if (!port.empty()) {
+    std::uint16_t value = 0;
+    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (ec != std::errc() || end != port.data() + port.size()) return false;
+    url.port = value;
+  }
+  url.host = lower(host);
+  return true;
+}
+
+}  // namespace
+
+std::optional<Url> Url::parse(std::string_view text) {
+  if (text.empty() || has_control_or_space(text)) return std::nullopt;
+  auto colon = text.find(':');
+  if (colon == std::string_view::npos || !valid_scheme(text.substr(0, colon))) return std::nullopt;
+
+  Url url;
+  url.text = std::string(text);
+  url.scheme = lower(text.substr(0, colon));
+  std::string_view rest = text.substr(colon + 1);
+
+  if (auto hash = rest.find('#'); hash != std::string_view::npos) {
+    url.fragment = std::string(rest.substr(hash + 1));
+    rest = rest.substr(0, hash);
+  }
+  if (auto question = rest.find('?'); question != std::string_view::npos) {
+    url.query = std::string(rest.substr(question + 1));
+    rest = rest.substr(0, question);
+  }
+  if (rest.substr(0, 2) == "//") {
+    rest.remove_prefix(2);
+    auto slash = rest.find('/');
+    if (!parse_authority(rest.substr(0, slash), url)) return std::nullopt;
+    if (url.host.empty() && (url.scheme == "http" || url.scheme == "https")) return std::nullopt;
+    url.path = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
+  } else {
+    url.path = std::string(rest);
+  }
+  return url;
+}
+
+std::optional<std::uint16_t> Url::effective_port() const {
+  if (port) return port;
+  if (scheme == "https") return 443;
+  if (scheme == "http") return 80;
+  return std::nullopt;
+}
+
+bool Url::same_origin(const Url& other) const {
+  return scheme == other.scheme && host == other.host && effective_port() == other.effective_port();
+}
+
+}  // namespace quillomar::config

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillomar::config {
+
+// An absolute URL, split into the parts the application looks at. Scheme and host are kept in
+// lower case; everything else as written.
+struct Url {
+  std::string scheme;
+  std::string host;                  // empty for addresses without an authority (about:blank)
+  std::optional<std::uint16_t> port;  // only when written explicitly
+  std::string path;                  // "/" when an authority is followed by nothing
+  std::string query;                 // without the "?"
+  std::string fragment;              // without the "#"
+  std::string text;                  // the whole address as it was parsed
+
+  // Parses an absolute URL; nothing for a relative or malformed one.
+  static std::optional<Url> parse(std::string_view text);
+
+  // The port in effect: the explicit one, else the scheme's default (http 80, https 443), else none.
+  std::optional<std::uint16_t> effective_port() const;
+  // Scheme, host and effective port are all equal.
+  bool same_origin(const Url& other) const;
+};
+
+}  // namespace quillomar::config

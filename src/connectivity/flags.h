@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+namespace quillomar::connectivity {
+
+// The two flags that say which page source the main window was last sent to. Created false at
+// every start, never stored; each holder keeps its own reference.
+struct PageFlags {
+  // The user chose the offline bundle in the tray menu and has not chosen the live platform since.
+  std::shared_ptr<std::atomic<bool>> manual_offline;
+  // The last page source the application sent the main window to is the live platform.
+  std::shared_ptr<std::atomic<bool>> showing_live;
+
+  static PageFlags create() {
+    auto manual_offline = std::make_shared<std::atomic<bool>>(false);
+    auto showing_live = std::make_shared<std::atomic<bool>>(false);
+    return {std::move(manual_offline), std::move(showing_live)};
+  }
+};
+
+}  // namespace quillomar::connectivity

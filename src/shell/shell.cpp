@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#include "shell/shell.h"
+
+#include "app/fatal.h"
+
+namespace quillomar::shell {
+
+Builder& Builder::command_handler(CommandHandler handler) {
+  command_handler_ = std::move(handler);
+  return *this;
+}
+
+Builder& Builder::window_event_handler(WindowEventHandler handler) {
+  window_event_handlers_.push_back(std::move(handler));
+  return *this;
+}
+
+Builder& Builder::setup(SetupStep step) {
+  setup_ = std::move(step);
+  return *this;
+}
+
+void dispatch_window_event(const Builder& builder, Window& window, WindowEvent& event) {
+  for (const auto& handler : builder.window_event_handlers()) handler(window, event);
+}
+
+void run_setup_step(const Builder& builder, const std::shared_ptr<AppHandle>& app) {
+  if (!builder.setup()) return;
+  if (Status status = builder.setup()(app); !status) {
+    app::fatal("failed to set up the Quillomar desktop application: " + status.error().description);
+  }
+}
+
+}  // namespace quillomar::shell

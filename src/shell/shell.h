@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+// The window shell: what the application needs of the desktop (event loop, windows with a web
+// view, window requests, navigation, exit). One real backend on Qt, and a fake for the tests.
+// Nothing here includes the toolkit.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/context.h"
+#include "config/url.h"
+#include "shell/result.h"
+
+namespace quillomar::shell {
+
+// A window with its web view, both under one label. A handle may be used on any thread.
+// Requests made on the event-loop thread are carried out at once; requests made on another
+// thread are queued to the event loop and carried out in the order they were made, and their
+// Status then only says whether the request could be queued.
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual std::string label() const = 0;
+
+  virtual Status unminimize() = 0;  // leaves a window that is not minimized alone
+  virtual Status show() = 0;        // makes it visible and brings it to the front
+  virtual Status hide() = 0;        // makes it invisible without closing it
+  virtual Status set_focus() = 0;   // makes it the active window; only works on a shown one
+
+  virtual Result<bool> is_visible() = 0;
+  virtual Result<bool> is_focused() = 0;
+  virtual Result<bool> is_minimized() = 0;
+
+  // Hands a navigation of the web view to the shell; does not wait for the page to load.
+  virtual Status navigate(const config::Url& url) = 0;
+};
+
+// A handle to the running application, cheap to copy (share the pointer), valid on any thread.
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+  // The window with this label, or nullptr when there is none.
+  virtual std::shared_ptr<Window> get_window(std::string_view label) = 0;
+  // Runs task on the event-loop thread, after the requests already queued from this thread.
+  virtual void post(std::function<void()> task) = 0;
+  // Asks the event loop to end; the shell then ends the process with this status.
+  virtual void exit(int status) = 0;
+};
+
+// An event of one window, delivered on the event-loop thread.
+struct WindowEvent {
+  enum class Kind { CloseRequested, Moved, Resized, Focused, Unfocused, ScaleChanged, ThemeChanged, Destroyed };
+  Kind kind;
+  bool close_prevented = false;
+
+  // On CloseRequested: keep the window open.
+  void prevent_close() { close_prevented = true; }
+};
+
+// Settles the promise of one page call. May be used on any thread; only the first answer counts.
+class Resolver {
+ public:
+  virtual ~Resolver() = default;
+  virtual void resolve(std::string json) = 0;
+  virtual void reject(std::string message) = 0;
+};
+
+// A page call addressed to the program (not to one of the shell's own command families) that
+// passed the access rules.
+struct Invoke {
+  std::string command;
+  std::string arguments_json;
+  std::shared_ptr<Resolver> resolver;
+};
+
+// Returns whether it took the call; a call not taken is refused with "Command <name> not found".
+using CommandHandler = std::function<bool(Invoke call)>;
+using WindowEventHandler = std::function<void(Window& window, WindowEvent& event)>;
+// Runs once on the event-loop thread when the configured windows exist; an Error is fatal.
+using SetupStep = std::function<Status(const std::shared_ptr<AppHandle>& app)>;
+
+// What the application registers with the shell before it runs. Starts with the defaults:
+// no command is served, no window-event handler, no setup step.
+class Builder {
+ public:
+  Builder& command_handler(CommandHandler handler);
+  Builder& window_event_handler(WindowEventHandler handler);
+  Builder& setup(SetupStep step);
+
+  const CommandHandler& command_handler() const { return command_handler_; }
+  const std::vector<WindowEventHandler>& window_event_handlers() const { return window_event_handlers_; }
+  const SetupStep& setup() const { return setup_; }
+
+ private:
+  CommandHandler command_handler_;
+  std::vector<WindowEventHandler> window_event_handlers_;
+  SetupStep setup_;
+};
+
+// A desktop toolkit that can run the application.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Builds the application and runs its event loop on the calling thread: creates the configured
+  // windows, runs the setup step, then delivers events until an exit is requested, and ends the
+  // process with the requested status. Returns an Error when the application cannot be built.
+  virtual Status run(Builder builder, config::Context context) = 0;
+};
+
+// Shared by every backend.
+// Delivers event to every handler of the builder, in registration order.
+void dispatch_window_event(const Builder& builder, Window& window, WindowEvent& event);
+// Runs the builder's setup step; a failure is fatal: one line on standard error, status 101.
+void run_setup_step(const Builder& builder, const std::shared_ptr<AppHandle>& app);
+
+}  // namespace quillomar::shell

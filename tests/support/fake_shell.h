@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+// A window shell without a desktop, for unit tests. It records every request in one ordered log
+// and keeps a simple model of each window's state. The thread that calls FakeBackend::run, or
+// drain(), plays the event-loop thread.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "shell/shell.h"
+
+namespace quillomar::testing {
+
+struct FakeWindowState {
+  bool visible = true;
+  bool minimized = false;
+  bool focused = true;
+  std::string url;
+};
+
+class FakeShell : public std::enable_shared_from_this<FakeShell> {
+ public:
+  // Failure injection.
+  bool fail_requests = false;    // unminimize, show, hide, set_focus answer an Error
+  bool fail_queries = false;     // is_visible, is_focused, is_minimized answer an Error
+  bool fail_navigation = false;  // navigate answers an Error (and navigates nothing)
+  bool fail_build = false;       // FakeBackend::run answers an Error instead of running
+  // Windows of the context are not created when false (a configuration without them).
+  bool create_configured_windows = true;
+
+  // What the last FakeBackend::run received.
+  std::optional<shell::Builder> builder;
+  std::optional<config::Context> context;
+
+  void add_window(const std::string& label, FakeWindowState state = {});
+  void remove_window(const std::string& label);
+  bool has_window(const std::string& label);
+  FakeWindowState window_state(const std::string& label);
+  void set_window_state(const std::string& label, FakeWindowState state);
+
+  // Every request so far, in order, such as "main.show", "main.navigate <url>", "exit 0".
+  std::vector<std::string> log();
+  void clear_log();
+  void record(std::string entry);
+
+  std::shared_ptr<shell::AppHandle> handle();
+
+  // Runs the tasks posted so far (and those they post) on the calling thread.
+  void drain();
+  size_t pending_tasks();
+
+  // Delivers a close request for the window to the builder's window-event handlers and closes
+  // it unless one of them prevented that. Answers whether the window closed.
+  bool request_close(const shell::Builder& builder, const std::string& label);
+
+  std::optional<int> exit_status();
+
+ private:
+  friend class FakeWindow;
+  friend class FakeAppHandle;
+  std::mutex mutex_;
+  std::map<std::string, FakeWindowState> windows_;
+  std::vector<std::string> log_;
+  std::deque<std::function<void()>> tasks_;
+  std::optional<int> exit_status_;
+};
+
+// Runs the application on the fake shell: creates the configured windows (as shown, focused and
+// on their start page, unless the test added or removed windows beforehand), runs the setup step,
+// then returns (a real shell would dispatch events until exit).
+class FakeBackend : public shell::Backend {
+ public:
+  explicit FakeBackend(std::shared_ptr<FakeShell> shell) : shell_(std::move(shell)) {}
+  shell::Status run(shell::Builder builder, config::Context context) override;
+
+ private:
+  std::shared_ptr<FakeShell> shell_;
+};
+
+}  // namespace quillomar::testing

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "app/context_thread.h"
+#include "app/fatal.h"
+#include "config/settings.h"
+#include "support/fake_shell.h"
+
+namespace quillomar::app {
+namespace {
+
+using testing::FakeBackend;
+using testing::FakeShell;
+
+const auto kFatal = ::testing::ExitedWithCode(kFatalExitStatus);
+
+class Run : public ::testing::Test {
+ protected:
+  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+
+  BackendLoader loader() {
+    return [this] { return std::make_unique<FakeBackend>(shell); };
+  }
+};
+
+TEST_F(Run, AssemblesTheApplicationAndRunsTheSetupStepOnce) {
+  RunSettings settings = RunSettings::built_in();
+  run(settings, loader());
+  ASSERT_TRUE(shell->builder);
+  EXPECT_EQ(shell->builder->window_event_handlers().size(), 1u);
+  EXPECT_TRUE(shell->builder->command_handler());
+  EXPECT_TRUE(shell->builder->setup());
+  auto log = shell->log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "setup"), 1);
+
+  // The window opens on the live chat page, and closing it only hides it.
+  ASSERT_TRUE(shell->has_window("main"));
+  EXPECT_EQ(shell->window_state("main").url, config::kLiveUrl);
+  EXPECT_FALSE(shell->request_close(*shell->builder, "main"));
+  EXPECT_TRUE(shell->has_window("main"));
+}
+
+TEST_F(Run, ShellThatCannotBuildTheApplicationIsFatal) {
+  shell->fail_build = true;
+  EXPECT_EXIT(run(RunSettings::built_in(), loader()), kFatal,
+              "^error while running Quillomar desktop application: the fake shell was told to fail\n$");
+}
+
+TEST_F(Run, FailedSetupStepIsFatal) {
+  shell::Builder builder;
+  builder.setup([](const auto&) { return shell::Status(shell::Error{"tray icon refused"}); });
+  EXPECT_EXIT(shell::run_setup_step(builder, shell->handle()), kFatal,
+              "^failed to set up the Quillomar desktop application: tray icon refused\n$");
+}
+
+TEST(ContextThread, BuildsTheContextOnALargeStack) {
+  size_t seen_stack = 0;
+  auto context = build_context_on_thread([&]() -> shell::Result<config::Context> {
+    pthread_attr_t attr;
+    pthread_getattr_np(pthread_self(), &attr);
+    pthread_attr_getstacksize(&attr, &seen_stack);
+    pthread_attr_destroy(&attr);
+    return config::build_context();
+  });
+  EXPECT_GE(seen_stack, kContextThreadStack);
+  EXPECT_EQ(context.product_name, "Quillomar");
+}
+
+TEST(ContextThread, FailedContextIsFatal) {
+  EXPECT_EXIT(build_context_on_thread([]() -> shell::Result<config::Context> {
+                return shell::Error{"bad origin pattern"};
+              }),
+              kFatal, "^the generated application context failed during its creation: bad origin pattern\n$");
+}
+
+TEST(ContextThread, ThreadThatCannotBeCreatedIsFatal) {
+  // No system can map a stack of a petabyte.
+  EXPECT_EXIT(build_context_on_thread(config::build_context, size_t(1) << 50), kFatal,
+              "^unable to create thread with 8MiB stack: .+\n$");
+}
+
+// Leaves no address space for another thread's stack, then asks for threads.
+void spawn_without_memory() {
+  rlimit limit{0, 0};
+  getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = 64u << 20;
+  setrlimit(RLIMIT_AS, &limit);
+  for (int i = 0; i < 64; ++i) spawn_detached([] { pause(); });
+}
+
+TEST(SpawnDetached, ThreadThatCannotBeCreatedIsFatal) {
+  EXPECT_EXIT(spawn_without_memory(), kFatal, "^failed to spawn thread: .+\n$");
+}
+
+}  // namespace
+}  // namespace quillomar::app

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#include "config/url.h"
+
+#include <gtest/gtest.h>
+
+namespace quillomar::config {
+namespace {
+
+struct UrlCase {
+  const char* name;
+  const char* text;
+  bool parses;
+  const char* scheme = "";
+  const char* host = "";
+  int port = -1;  // explicit port, -1 for none
+  const char* path = "";
+  const char* fragment = "";
+};
+
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.text; }
+
+class UrlParse : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(UrlParse, SplitsTheAddress) {
+  const UrlCase& c = GetParam();
+  auto url = Url::parse(c.text);
+  ASSERT_EQ(url.has_value(), c.parses);
+  if (!url) return;
+  EXPECT_EQ(url->scheme, c.scheme);
+  EXPECT_EQ(url->host, c.host);
+  EXPECT_EQ(url->port ? int(*url->port) : -1, c.port);
+  EXPECT_EQ(url->path, c.path);
+  EXPECT_EQ(url->fragment, c.fragment);
+  EXPECT_EQ(url->text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UrlParse,
+    ::testing::Values(
+        UrlCase{"live", "https://app.quillomar.ai/chat", true, "https", "app.quillomar.ai", -1, "/chat"},
+        UrlCase{"offline", "quill://localhost/index.html#/chat", true, "quill", "localhost", -1,
+                "/index.html", "/chat"},
+        UrlCase{"port", "http://127.0.0.1:8080", true, "http", "127.0.0.1", 8080, "/"},
+        UrlCase{"case_folded", "HTTPS://App.Quillomar.AI/Chat", true, "https", "app.quillomar.ai", -1, "/Chat"},
+        UrlCase{"no_authority", "about:blank", true, "about", "", -1, "blank"},
+        UrlCase{"ipv6", "https://[::1]:443/x", true, "https", "[::1]", 443, "/x"},
+        UrlCase{"relative", "index.html", false},
+        UrlCase{"empty", "", false},
+        UrlCase{"space", "https://app.quillomar.ai/a b", false},
+        UrlCase{"port_too_large", "https://host:65536/", false},
+        UrlCase{"port_not_number", "https://host:44x/", false},
+        UrlCase{"https_without_host", "https:///chat", false},
+        UrlCase{"bad_scheme", "1http://host/", false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(UrlOrigin, ComparesSchemeHostAndEffectivePort) {
+  auto live = *Url::parse("https://app.quillomar.ai/chat");
+  EXPECT_TRUE(live.same_origin(*Url::parse("https://app.quillomar.ai:443/other?q#f")));
+  EXPECT_FALSE(live.same_origin(*Url::parse("http://app.quillomar.ai/chat")));
+  EXPECT_FALSE(live.same_origin(*Url::parse("https://app.quillomar.ai:8443/chat")));
+  EXPECT_FALSE(live.same_origin(*Url::parse("https://other.quillomar.ai/chat")));
+}
+
+}  // namespace
+}  // namespace quillomar::config
