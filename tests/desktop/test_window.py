@@ -1,5 +1,7 @@
 # SPDX-License-Identifier: MIT
 """The main window on a real desktop: size, place, minimum size, close-to-hide, start page."""
+import time
+
 from conftest import LIVE_URL, wait_for
 
 
@@ -48,3 +50,18 @@ def test_private_scheme_answers_not_found(launch):
     wait_for(lambda: "ERR_FILE_NOT_FOUND" in (devtools.evaluate(
         "document.body ? document.body.innerText : ''", await_promise=False)[1] or ""),
         20, message="the not-found error page")
+
+
+def test_zoom_shortcuts_are_off(launch, platform, desktop):
+    platform.up()
+    app = launch()
+    wid = app.window()
+    devtools = app.devtools()
+    app.wait_url(LIVE_URL)
+    wait_for(lambda: devtools.evaluate("document.readyState", await_promise=False)[1] == "complete", 20,
+             message="the page to load")
+    desktop.x("xdotool", "mousemove", "--window", str(wid), "600", "400")
+    desktop.x("xdotool", "key", "--window", str(wid), "ctrl+plus", "ctrl+equal", "ctrl+minus")
+    desktop.x("xdotool", "keydown", "ctrl", "click", "4", "click", "4", "click", "5", "keyup", "ctrl")
+    time.sleep(1)  # a zoom, had it happened, reaches the page by now
+    assert devtools.evaluate("window.devicePixelRatio", await_promise=False) == ("ok", 1)
