@@ -16,7 +16,7 @@ def test_window_opens_centred_at_its_size_on_the_live_page(launch, desktop, plat
     assert abs(x + width / 2 - screen_w / 2) <= 40
     assert abs(y + height / 2 - screen_h / 2) <= 40
     wait_for(lambda: desktop.is_shown(wid) and desktop.is_focused(wid), 10, message="shown and focused")
-    assert app.devtools().current_url() == LIVE_URL
+    app.wait_url(LIVE_URL)
 
 
 def test_window_cannot_be_made_smaller_than_its_minimum(launch, desktop):
@@ -37,8 +37,9 @@ def test_close_hides_the_window_and_the_process_keeps_running(launch, desktop):
     desktop.close(wid)
     wait_for(lambda: not desktop.is_viewable(wid), 10, message="window hidden")
     assert app.proc.poll() is None
-    # Still the same window and page: the web view was not destroyed.
-    assert app.devtools().current_url() in (LIVE_URL, "quill://localhost/index.html#/chat")
+    # The web view and its page live on.
+    wait_for(lambda: app.devtools().current_url() in (LIVE_URL, "quill://localhost/index.html#/chat"), 20,
+             message="the page of the hidden window")
 
 
 def test_private_scheme_answers_not_found(launch):
