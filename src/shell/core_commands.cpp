@@ -182,7 +182,12 @@ std::optional<Value> CoreCommands::serve_webview(std::string_view name, const Ca
   auto webviews = desktop_.webviews();
   if (name == "list") {
     Array all;
-    for (const auto& v : webviews) all.push_back(Object{{"label", v.label}, {"window_label", v.window_label}});
+    for (const auto& v : webviews) {
+      Object entry;
+      entry.emplace("label", v.label);
+      entry.emplace("window_label", v.window_label);
+      all.emplace_back(std::move(entry));
+    }
     return Value(std::move(all));
   }
   if (name == "toggle_devtools") {

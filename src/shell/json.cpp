@@ -182,13 +182,13 @@ class Parser {
     ++pos_;
     Array items;
     skip_space();
-    if (consume("]")) return Value(std::move(items));
+    if (consume("]")) return std::optional<Value>(std::in_place, std::move(items));
     for (;;) {
       auto item = parse_value(depth + 1);
       if (!item) return std::nullopt;
       items.push_back(std::move(*item));
       skip_space();
-      if (consume("]")) return Value(std::move(items));
+      if (consume("]")) return std::optional<Value>(std::in_place, std::move(items));
       if (!consume(",")) return std::nullopt;
     }
   }
@@ -197,7 +197,7 @@ class Parser {
     ++pos_;
     Object members;
     skip_space();
-    if (consume("}")) return Value(std::move(members));
+    if (consume("}")) return std::optional<Value>(std::in_place, std::move(members));
     for (;;) {
       skip_space();
       if (pos_ >= text_.size() || text_[pos_] != '"') return std::nullopt;
@@ -207,9 +207,9 @@ class Parser {
       if (!consume(":")) return std::nullopt;
       auto value = parse_value(depth + 1);
       if (!value) return std::nullopt;
-      members.insert_or_assign(std::move(*key), std::move(*value));
+      members[std::move(*key)] = std::move(*value);
       skip_space();
-      if (consume("}")) return Value(std::move(members));
+      if (consume("}")) return std::optional<Value>(std::in_place, std::move(members));
       if (!consume(",")) return std::nullopt;
     }
   }
