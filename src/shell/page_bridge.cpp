@@ -45,11 +45,16 @@ PageBridge::PageBridge(const config::Context& context, BridgeKey key, CommandHan
 void PageBridge::receive(PageCall call, CallResolver::Deliver deliver) {
   if (!key_.matches(call.key)) {
     std::fprintf(stderr, "page bridge: dropped a call with a %s key from %s\n", call.key.empty() ? "missing" : "wrong",
-                 origin_of(call.page_address).c_str());
+                 origin_of(call.page_addresses.empty() ? "" : call.page_addresses.front()).c_str());
     return;
   }
   auto resolver = std::make_shared<CallResolver>(call.command, std::move(deliver));
-  AccessDecision decision = check_access(context_, call.page_address, call.source.window_label, call.command);
+  AccessDecision decision{AccessDecision::Route::Refused, not_allowed_text(call.command)};
+  for (std::size_t i = 0; i < call.page_addresses.size(); ++i) {
+    AccessDecision for_address =
+        check_access(context_, call.page_addresses[i], call.source.window_label, call.command);
+    if (i == 0 || for_address.route == AccessDecision::Route::Refused) decision = std::move(for_address);
+  }
   switch (decision.route) {
     case AccessDecision::Route::Refused:
       resolver->reject(std::move(decision.refusal));

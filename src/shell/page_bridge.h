@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/context.h"
 #include "shell/bridge_key.h"
@@ -46,7 +47,10 @@ struct PageCall {
   std::string key;             // as the call carried it; empty when it carried none
   std::string command;
   std::string arguments_json;  // the argument object as JSON text
-  std::string page_address;    // the calling page's address as the shell knows it
+  // The calling page's address as the shell knows it. While a navigation is under way the shell
+  // may know two: the document that is shown and the one that is being loaded. The call is then
+  // served only when the access rules allow it for each of them.
+  std::vector<std::string> page_addresses;
   CallSource source;           // the window and web view of the calling page
 };
 

@@ -65,7 +65,7 @@ class Bridge : public ::testing::Test {
   PageBridge bridge{context, kKey, app::make_command_handler([] { return true; }), desktop};
 
   PageCall call(std::string page, std::string command, std::string window = "main") {
-    return {kKey.text(), std::move(command), "{}", std::move(page), {window, window}};
+    return {kKey.text(), std::move(command), "{}", {std::move(page)}, {window, window}};
   }
 };
 
@@ -238,6 +238,39 @@ TEST(CallResolverAnswers, AnAnswerThatIsNotJsonBecomesARejection) {
   resolver.resolve("{not json");
   EXPECT_EQ(answers.first(), (Answer{false, "Command x gave an answer that is not JSON"}));
 }
+
+struct NavigationCase {
+  const char* name;
+  const char* shown;
+  const char* loading;
+  const char* command;
+  Answer expected;
+};
+
+void PrintTo(const NavigationCase& c, std::ostream* os) { *os << c.shown << " -> " << c.loading; }
+
+class DuringNavigation : public Bridge, public ::testing::WithParamInterface<NavigationCase> {};
+
+TEST_P(DuringNavigation, CallsAreHeldToBothAddresses) {
+  const NavigationCase& c = GetParam();
+  Answers answers;
+  PageCall both = call(c.shown, c.command);
+  both.page_addresses.push_back(c.loading);
+  bridge.receive(both, answers.deliver());
+  EXPECT_EQ(answers.first(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DuringNavigation,
+    ::testing::Values(
+        NavigationCase{"outside_to_live", kOutside, kLive, "check_online_status", acl("check_online_status")},
+        NavigationCase{"live_to_outside", kLive, kOutside, "check_online_status", acl("check_online_status")},
+        NavigationCase{"live_to_offline", kLive, kOffline, "check_online_status", served("true")},
+        NavigationCase{"platform_to_live_table", kSubdomain, kLive, "window.title", served("\"Quillomar\"")},
+        NavigationCase{"platform_to_live_program", kSubdomain, kLive, "check_online_status",
+                       acl("check_online_status")},
+        NavigationCase{"live_to_unknown_name", kLive, kOffline, "open_settings", not_found("open_settings")}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(Bridge, ProgramCallsGoToTheHandlerWithTheirArguments) {
   std::vector<std::string> seen;

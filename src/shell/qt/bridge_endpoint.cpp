@@ -17,12 +17,16 @@ namespace {
 
 constexpr BridgeChannel kChannel{"quillomar_bridge", "call", "answered"};
 
-// The address of the document the page last committed, as the web engine knows it. Unlike
-// QWebEnginePage::url(), it does not move ahead to a navigation that is still pending.
-std::string committed_address(QWebEnginePage* page) {
+// The addresses the web engine gives for the calling document. The page's url() moves ahead to
+// the address of a new navigation as soon as it starts, and its history's current item moves to
+// the target of a back or forward navigation before that commits; when the two differ a
+// navigation is under way and the call is held to both.
+std::vector<std::string> page_addresses(QWebEnginePage* page) {
   const QWebEngineHistoryItem current = page->history()->currentItem();
-  if (!current.isValid()) return {};
-  return current.url().toString(QUrl::FullyEncoded).toStdString();
+  std::string committed = current.isValid() ? current.url().toString(QUrl::FullyEncoded).toStdString() : "";
+  std::string shown = page->url().toString(QUrl::FullyEncoded).toStdString();
+  if (committed == shown) return {committed};
+  return {committed, shown};
 }
 
 }  // namespace
@@ -33,7 +37,7 @@ BridgeEndpoint::BridgeEndpoint(QtApp* app, PageBridge& bridge, QWebEnginePage* p
 void BridgeEndpoint::call(const QString& key, const QString& id, const QString& command,
                           const QString& arguments_json) {
   PageCall call{key.toStdString(), command.toStdString(), arguments_json.toStdString(),
-                committed_address(page_), CallSource{window_label_, window_label_}};
+                page_addresses(page_), CallSource{window_label_, window_label_}};
   QPointer<BridgeEndpoint> self(this);
   bridge_.receive(std::move(call), [app = app_, self, id](bool ok, std::string payload) {
     run_on_gui(app, [self, id, ok, payload = QString::fromStdString(payload)] {
