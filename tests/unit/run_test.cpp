@@ -8,6 +8,7 @@
 #include "app/fatal.h"
 #include "config/settings.h"
 #include "support/fake_shell.h"
+#include "support/loopback_port.h"
 
 namespace quillomar::app {
 namespace {
@@ -27,7 +28,11 @@ class Run : public ::testing::Test {
 };
 
 TEST_F(Run, AssemblesTheApplicationAndRunsTheSetupStepOnce) {
+  // The first choice of page source probes a stand-in platform on loopback, never the real one.
+  testing::LoopbackPort platform;
+  platform.accept_connections();
   RunSettings settings = RunSettings::built_in();
+  settings.probe_address = platform.address();
   run(settings, loader());
   ASSERT_TRUE(shell->builder);
   EXPECT_EQ(shell->builder->window_event_handlers().size(), 1u);
