@@ -50,10 +50,10 @@ class GuardListener : public ::testing::Test {
     shell->add_window("main", hidden_and_minimized);
   }
 
-  // Starts the listener on the test's port and waits until it listens.
-  void start() {
+  // Starts the listener on the test's port; answers whether it came to listen.
+  bool start() {
     start_guard_listener(shell->handle(), testing::loopback_address(port));
-    ASSERT_TRUE(wait_until([&] { return testing::is_listening(port); }, kPatience));
+    return wait_until([&] { return testing::is_listening(port); }, kPatience);
   }
 
   bool wait_for_reveals(int count) {
@@ -72,7 +72,7 @@ void PrintTo(const ClientRow& row, std::ostream* out) { *out << row.name; }
 class GuardListenerClients : public GuardListener, public ::testing::WithParamInterface<ClientRow> {};
 
 TEST_P(GuardListenerClients, EveryConnectionRevealsTheWindowOnceAndIsClosedWithoutAReply) {
-  start();
+  ASSERT_TRUE(start());
   auto client = connect_loopback(port);
   ASSERT_TRUE(client);
   ASSERT_TRUE(testing::send_all(client.get(), GetParam().payload));
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, GuardListenerClients,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GuardListener, SilentPeerDoesNotHoldUpALaterWakeUp) {
-  start();
+  ASSERT_TRUE(start());
   auto silent = connect_loopback(port);
   ASSERT_TRUE(silent);
   auto woken_at = Clock::now();
@@ -118,7 +118,7 @@ TEST_F(GuardListener, SilentPeerDoesNotHoldUpALaterWakeUp) {
 }
 
 TEST_F(GuardListener, ManyConnectionsInARowRevealOnceEachInTurn) {
-  start();
+  ASSERT_TRUE(start());
   constexpr int kConnections = 25;
   for (int i = 0; i < kConnections; ++i) {
     auto client = connect_loopback(port);
@@ -133,7 +133,7 @@ TEST_F(GuardListener, ManyConnectionsInARowRevealOnceEachInTurn) {
 
 TEST_F(GuardListener, WithoutAMainWindowConnectionsAreClosedAndNothingIsRevealed) {
   shell->remove_window("main");
-  start();
+  ASSERT_TRUE(start());
   auto client = connect_loopback(port);
   ASSERT_TRUE(client);
   ASSERT_TRUE(testing::send_all(client.get(), "SHOW\n"));

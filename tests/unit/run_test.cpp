@@ -73,7 +73,7 @@ TEST_F(Run, SecondLaunchWakesTheRunningCopyAndEndsBeforeTheBackendIsLoaded) {
 TEST_F(Run, FirstLaunchListensForLaterLaunches) {
   run(settings(), loader());
   ASSERT_TRUE(testing::wait_until([&] { return testing::is_listening(guard_port); }, std::chrono::seconds(5)));
-  ASSERT_TRUE(shell->request_close(*shell->builder, "main") == false);
+  ASSERT_FALSE(shell->request_close(*shell->builder, "main"));  // hidden, as by a close
   ASSERT_FALSE(shell->window_state("main").visible);
 
   auto later_launch = testing::connect_loopback(guard_port);
