@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "support/loopback_port.h"
 
+#include "support/loopback.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -103,12 +105,12 @@ void LoopbackPort::serve() {
 }
 
 bool LoopbackPort::wait_for_accepted(std::size_t count, std::chrono::milliseconds timeout) const {
-  return eventually([&] { return accepted_.load() >= count; }, timeout);
+  return wait_until([&] { return accepted_.load() >= count; }, timeout);
 }
 
 std::vector<LoopbackPort::Connection> LoopbackPort::wait_for_ended(std::size_t count,
                                                                    std::chrono::milliseconds timeout) const {
-  eventually(
+  wait_until(
       [&] {
         std::lock_guard lock(mutex_);
         return ended_.size() >= count;

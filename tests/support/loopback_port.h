@@ -59,15 +59,4 @@ class LoopbackPort {
   std::thread server_;
 };
 
-// Polls condition every few milliseconds until it holds or timeout has passed; answers the last result.
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return condition();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 }  // namespace quillomar::testing

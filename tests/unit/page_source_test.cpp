@@ -13,13 +13,13 @@
 #include "app/setup.h"
 #include "config/settings.h"
 #include "support/fake_shell.h"
+#include "support/loopback.h"
 #include "support/loopback_port.h"
 
 namespace quillomar::connectivity {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::eventually;
 using testing::FakeShell;
 using testing::LoopbackPort;
 using Log = std::vector<std::string>;
@@ -92,7 +92,7 @@ class PageSourceTest {
   void let_cycles_pass() const { std::this_thread::sleep_for(settings.reconnect_interval * 10); }
   // Waits until the monitor has handed its final step to the event loop.
   bool monitor_step_posted() const {
-    return eventually([&] { return shell->pending_tasks() > 0; }, 3s);
+    return testing::wait_until([&] { return shell->pending_tasks() > 0; }, 3s);
   }
 };
 
@@ -398,6 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PageSource, SetupStepEndsWithTheFirstChoiceOfPageSource) {
   app::RunSettings run_settings = app::RunSettings::built_in();
+  run_settings.guard_address = testing::loopback_address(testing::free_loopback_port());
   run_settings.probe_address = platform.address();
   run_settings.reconnect_interval = settings.reconnect_interval;
 
