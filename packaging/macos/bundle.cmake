@@ -8,6 +8,7 @@
 # executable (quillomar-desktop.app) where the bundle must be named after the product.
 
 include("${CMAKE_CURRENT_LIST_DIR}/info_plist.cmake")
+quillomar_read_identity("${QUILLOMAR_SETTINGS_HEADER}")
 
 set(QUILLOMAR_BUNDLE "${CMAKE_BINARY_DIR}/${QUILLOMAR_ProductName}.app")
 set(contents "${QUILLOMAR_BUNDLE}/Contents")
@@ -15,6 +16,6 @@ set(contents "${QUILLOMAR_BUNDLE}/Contents")
 set_target_properties(quillomar-desktop PROPERTIES RUNTIME_OUTPUT_DIRECTORY "$<1:${contents}/MacOS>")
 set_target_properties(quillomar_shell_qt PROPERTIES LIBRARY_OUTPUT_DIRECTORY "$<1:${contents}/MacOS>")
 quillomar_render_info_plist("${contents}/Info.plist")
-configure_file("${PROJECT_SOURCE_DIR}/icons/icon.icns" "${contents}/Resources/icon.icns" COPYONLY)
+configure_file("${CMAKE_CURRENT_LIST_DIR}/../../icons/icon.icns" "${contents}/Resources/icon.icns" COPYONLY)
 
 install(DIRECTORY "${QUILLOMAR_BUNDLE}" DESTINATION "." USE_SOURCE_PERMISSIONS)
