@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/setup.h"
 
+#include "single_instance/guard_listener.h"
+
 namespace quillomar::app {
 
 shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const RunSettings& settings,
@@ -8,6 +10,15 @@ shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const Run
   (void)app;
   (void)settings;
   (void)flags;
+  // Login agent file: read the launch-at-login answer and write it back.
+
+  // Guard listener: from here on a later launch wakes this copy.
+  single_instance::start_guard_listener(app, settings.guard_address);
+
+  // Tray menu and tray icon.
+
+  // First page source and the reconnect monitor.
+
   return {};
 }
 
