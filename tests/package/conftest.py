@@ -12,4 +12,4 @@ sys.modules[_spec.name] = harness
 _spec.loader.exec_module(harness)
 
 # The harness's fixtures, made visible to the tests of this folder.
-from quillomar_desktop_harness import certs, desktop, launch, netns, platform  # noqa: E402,F401
+from quillomar_desktop_harness import certs, desktop, launch, netns  # noqa: E402,F401
