@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/command_handler.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include "support/loopback_port.h"
 
 namespace quillomar::app {
 namespace {
@@ -139,43 +137,25 @@ TEST_F(OnlineStatus, CallsDuringAProbeShareItAndALaterCallProbesAgain) {
   EXPECT_EQ(probe->runs(), 2);
 }
 
-// A loopback listener on a free port, closed when the test ends.
-class Listener {
- public:
-  Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(fd_, 8);
-    socklen_t length = sizeof address;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+TEST(OnlineStatusProbe, FollowsThePlatformPortAndIgnoresArguments) {
+  struct Row {
+    const char* name;
+    void (*prepare)(testing::LoopbackPort&);
+    const char* answer;
+  };
+  const Row rows[] = {
+      {"accepting", [](testing::LoopbackPort& p) { p.accept_connections(); }, "resolve true"},
+      {"refusing", [](testing::LoopbackPort&) {}, "resolve false"},
+      {"silent", [](testing::LoopbackPort& p) { p.go_silent(); }, "resolve false"},
+  };
+  for (const Row& row : rows) {
+    testing::LoopbackPort platform;
+    row.prepare(platform);
+    auto handler = make_command_handler(platform.address(), 300ms);
+    auto resolver = std::make_shared<Recording>();
+    ASSERT_TRUE(handler(call("check_online_status", resolver, R"({"address":"192.0.2.1:1"})"))) << row.name;
+    EXPECT_EQ(resolver->wait(), row.answer) << row.name;
   }
-  ~Listener() { close(); }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
-TEST(OnlineStatusProbe, AnswersTrueWhileThePortAcceptsAndFalseOnceItIsClosed) {
-  Listener listener;
-  auto handler = make_command_handler(listener.address(), 1500ms);
-  auto up = std::make_shared<Recording>();
-  ASSERT_TRUE(handler(call("check_online_status", up, R"({"address":"192.0.2.1:1"})")));
-  EXPECT_EQ(up->wait(), "resolve true");
-
-  listener.close();
-  auto down = std::make_shared<Recording>();
-  ASSERT_TRUE(handler(call("check_online_status", down)));
-  EXPECT_EQ(down->wait(), "resolve false");
 }
 
 TEST(OnlineStatusProbe, AnAddressWithoutPortAnswersFalseAndNeverRejects) {
