@@ -11,11 +11,15 @@ namespace quillomar::shell {
 inline constexpr std::string_view kBridgeObjectName = "__quillomar_bridge__";
 
 // Names on the shell's side of the transport: the page talks to one channel object with a
-// method `call(key, id, command, arguments_json)` and a signal `answered(id, ok, payload)`.
+// method `call(key, id, command, arguments_json)` and a signal `answered(id, ok, payload)`; a
+// method `opened(key, document)` by which a new document announces itself, and a signal
+// `delivered(document, handler, payload)` that calls a handler of the document.
 struct BridgeChannel {
   std::string_view object;
   std::string_view call_method;
   std::string_view answer_signal;
+  std::string_view open_method;
+  std::string_view event_signal;
 };
 
 // The script for one launch, for a page whose transport is the web channel transport object that
@@ -28,6 +32,15 @@ struct BridgeChannel {
 // transport is locked (frozen, not replaceable) so that answers reach only the bridge. Every
 // built-in it relies on is taken before page scripts run, and the key is never handed to
 // anything a page script can replace. options is accepted and not used.
+//
+// Each document picks a random tag; call ids are "<tag>:<n>", and the document announces its tag
+// (with the key) before any call, and again when it is shown from the back-forward cache.
+//
+// Handlers: when args has a function as its own member "handler", the call carries a number in
+// its place, under which the document keeps the function; the function is forgotten when the call
+// is refused. A delivery for this document and a known handler calls it with the payload parsed
+// from JSON; an empty payload forgets the handler instead. Deliveries for other documents and
+// unknown handlers are ignored; an exception of a handler is thrown again outside the delivery.
 //
 // Everything placed into the script is JSON-escaped.
 std::string bridge_script(std::string_view key, const BridgeChannel& channel);

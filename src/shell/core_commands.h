@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The shell's own commands of the families app, window and webview, served from the application
-// context and from what the desktop backend reports. The other families' commands pass the access
-// rules but are answered with a refusal until they are built.
+// context and from what the desktop backend reports. The other six families are served by
+// PageFamilies (shell/page_families.h); CoreCommands refuses their commands.
 #pragma once
 
 #include <optional>
@@ -82,6 +82,7 @@ class Desktop {
 struct CallSource {
   std::string window_label;
   std::string webview_label;
+  std::string document;  // the tag of the calling document, which the bridge script picks
 };
 
 // Serves the core commands. Event-loop thread only.

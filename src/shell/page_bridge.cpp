@@ -39,15 +39,31 @@ void CallResolver::settle(bool ok, std::string payload) {
   if (deliver_) deliver_(ok, std::move(payload));
 }
 
-PageBridge::PageBridge(const config::Context& context, BridgeKey key, CommandHandler handler, Desktop& desktop)
-    : context_(context), key_(std::move(key)), handler_(std::move(handler)), core_(context, desktop) {}
+PageBridge::PageBridge(const config::Context& context, BridgeKey key, CommandHandler handler, Desktop& desktop,
+                       NativeObjects& objects)
+    : context_(context),
+      key_(std::move(key)),
+      handler_(std::move(handler)),
+      core_(context, desktop),
+      families_(context, desktop, objects, paths::read_path_environment()) {}
+
+bool PageBridge::accepts_key(std::string_view key, const std::vector<std::string>& page_addresses) const {
+  if (key_.matches(key)) return true;
+  std::fprintf(stderr, "page bridge: dropped a call with a %s key from %s\n", key.empty() ? "missing" : "wrong",
+               origin_of(page_addresses.empty() ? "" : page_addresses.front()).c_str());
+  return false;
+}
+
+void PageBridge::document_opened(std::string_view key, const CallSource& source,
+                                 const std::vector<std::string>& page_addresses) {
+  if (!accepts_key(key, page_addresses)) return;
+  families_.document_opened(source.webview_label, source.document);
+}
+
+void PageBridge::webview_closed(const std::string& webview_label) { families_.webview_closed(webview_label); }
 
 void PageBridge::receive(PageCall call, CallResolver::Deliver deliver) {
-  if (!key_.matches(call.key)) {
-    std::fprintf(stderr, "page bridge: dropped a call with a %s key from %s\n", call.key.empty() ? "missing" : "wrong",
-                 origin_of(call.page_addresses.empty() ? "" : call.page_addresses.front()).c_str());
-    return;
-  }
+  if (!accepts_key(call.key, call.page_addresses)) return;
   auto resolver = std::make_shared<CallResolver>(call.command, std::move(deliver));
   AccessDecision decision{AccessDecision::Route::Refused, not_allowed_text(call.command)};
   for (std::size_t i = 0; i < call.page_addresses.size(); ++i) {
@@ -60,7 +76,11 @@ void PageBridge::receive(PageCall call, CallResolver::Deliver deliver) {
       resolver->reject(std::move(decision.refusal));
       return;
     case AccessDecision::Route::Shell:
-      core_.serve(call.command, call.source, call.arguments_json, *resolver);
+      if (PageFamilies::serves(std::string_view(call.command).substr(0, call.command.find('.')))) {
+        families_.serve(call.command, call.source, call.arguments_json, *resolver);
+      } else {
+        core_.serve(call.command, call.source, call.arguments_json, *resolver);
+      }
       return;
     case AccessDecision::Route::Program: {
       bool taken = handler_ && handler_(Invoke{call.command, call.arguments_json, resolver});

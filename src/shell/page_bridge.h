@@ -13,6 +13,8 @@
 #include "config/context.h"
 #include "shell/bridge_key.h"
 #include "shell/core_commands.h"
+#include "shell/native_objects.h"
+#include "shell/page_families.h"
 #include "shell/shell.h"
 
 namespace quillomar::shell {
@@ -51,13 +53,15 @@ struct PageCall {
   // may know two: the document that is shown and the one that is being loaded. The call is then
   // served only when the access rules allow it for each of them.
   std::vector<std::string> page_addresses;
-  CallSource source;           // the window and web view of the calling page
+  CallSource source;           // the window and web view of the calling page, and its document
 };
 
 class PageBridge {
  public:
-  // context and desktop must outlive the bridge.
-  PageBridge(const config::Context& context, BridgeKey key, CommandHandler handler, Desktop& desktop);
+  // context, desktop and objects must outlive the bridge. The base directories that pages
+  // resolve come from this process's environment.
+  PageBridge(const config::Context& context, BridgeKey key, CommandHandler handler, Desktop& desktop,
+             NativeObjects& objects);
 
   const BridgeKey& key() const { return key_; }
 
@@ -66,11 +70,21 @@ class PageBridge {
   // once through deliver, now or later, from whichever thread answers it.
   void receive(PageCall call, CallResolver::Deliver deliver);
 
+  // Event-loop thread. The bridge script of a new document announces it, with the key, before the
+  // document's own scripts run: the objects and listeners of the web view's earlier documents go.
+  // An announcement with a missing or wrong key is dropped like such a call.
+  void document_opened(std::string_view key, const CallSource& source, const std::vector<std::string>& page_addresses);
+  // Event-loop thread. The web view's page is gone (its renderer ended, or the view closed).
+  void webview_closed(const std::string& webview_label);
+
  private:
+  bool accepts_key(std::string_view key, const std::vector<std::string>& page_addresses) const;
+
   const config::Context& context_;
   BridgeKey key_;
   CommandHandler handler_;
   CoreCommands core_;
+  PageFamilies families_;
 };
 
 }  // namespace quillomar::shell

@@ -29,7 +29,7 @@ class CoreCommandsTest : public ::testing::Test {
   std::pair<bool, std::string> serve(std::string_view command, std::string_view args = "{}",
                                      std::string label = "main") {
     Kept kept;
-    commands.serve(command, CallSource{label, label}, args, kept);
+    commands.serve(command, CallSource{label, label, "doc"}, args, kept);
     EXPECT_TRUE(kept.answer) << command << " gave no answer";
     return kept.answer.value_or(std::pair<bool, std::string>{false, "(none)"});
   }

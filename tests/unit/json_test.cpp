@@ -71,9 +71,9 @@ TEST(JsonParseDepth, RefusesDeepNesting) {
 }
 
 TEST(BridgeScriptText, CarriesTheKeyAndNamesOnlyAsJsonLiterals) {
-  BridgeChannel channel{"bridge\"</script>", "call", "answered"};
+  BridgeChannel channel{"bridge\"</script>", "call", "answered", "opened", "delivered"};
   std::string script = bridge_script("0123456789abcdef0123456789abcdef", channel);
-  EXPECT_NE(script.find(R"(("0123456789abcdef0123456789abcdef", "bridge\"\u003c/script\u003e", "call", "answered", "__quillomar_bridge__");)"),
+  EXPECT_NE(script.find(R"(("0123456789abcdef0123456789abcdef", "bridge\"\u003c/script\u003e", "call", "answered", "__quillomar_bridge__", "opened", "delivered");)"),
             std::string::npos);
   EXPECT_EQ(script.find("</script>"), std::string::npos);
   // Defined once, fixed, and before the page: the object cannot be replaced or redefined.

@@ -13,6 +13,7 @@
 #include "config/settings.h"
 #include "shell/page_access.h"
 #include "support/fake_desktop.h"
+#include "support/fake_page_objects.h"
 
 namespace quillomar::shell {
 namespace {
@@ -62,10 +63,11 @@ class Bridge : public ::testing::Test {
  protected:
   config::Context context = config::build_context().value();
   testing::FakeDesktop desktop = testing::FakeDesktop::with_main_window();
-  PageBridge bridge{context, kKey, app::make_command_handler([] { return true; }), desktop};
+  testing::FakePageObjects objects;
+  PageBridge bridge{context, kKey, app::make_command_handler([] { return true; }), desktop, objects};
 
   PageCall call(std::string page, std::string command, std::string window = "main") {
-    return {kKey.text(), std::move(command), "{}", {std::move(page)}, {window, window}};
+    return {kKey.text(), std::move(command), "{}", {std::move(page)}, {window, window, "doc1"}};
   }
 };
 
@@ -124,8 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"live_family_in_other_case", kLive, "Window.title", not_found("Window.title")},
         AccessCase{"live_table_command_with_trailing_space", kLive, "window.title ", acl("window.title ")},
         AccessCase{"live_empty_name", kLive, "", not_found("")},
-        AccessCase{"live_family_not_served_yet", kLive, "tray.create",
-                   refused("Command tray.create not implemented yet")},
+        AccessCase{"live_page_object_family", kLive, "menu.create", served("1")},
+        AccessCase{"live_page_object_family_bad_arguments", kLive, "path.join",
+                   refused("path.join: \"paths\" is missing")},
         // Remote pages of the first origin pattern.
         AccessCase{"subdomain_table_command", kSubdomain, "window.title", served("\"Quillomar\"")},
         AccessCase{"deep_subdomain_table_command", "https://a.b.quillomar.ai/x", "app.version",
@@ -135,12 +138,14 @@ INSTANTIATE_TEST_SUITE_P(
                    acl("Check_online_status")},
         AccessCase{"subdomain_unknown_name", kSubdomain, "open_settings", acl("open_settings")},
         AccessCase{"subdomain_outside_table", kSubdomain, "window.set_title", acl("window.set_title")},
+        AccessCase{"subdomain_page_object_family", kSubdomain, "menu.create", served("1")},
         // Remote pages of the second origin pattern.
         AccessCase{"domain_table_command", kDomain, "window.title", served("\"Quillomar\"")},
         AccessCase{"domain_program_command", kDomain, "check_online_status", acl("check_online_status")},
         AccessCase{"domain_close_outside_table", kDomain, "window.close", acl("window.close")},
         // Other remote pages.
         AccessCase{"outside_table_command", kOutside, "window.title", acl("window.title")},
+        AccessCase{"outside_page_object_family", kOutside, "menu.create", acl("menu.create")},
         AccessCase{"outside_program_command", kOutside, "check_online_status", acl("check_online_status")},
         AccessCase{"outside_unknown_name", kOutside, "open_settings", acl("open_settings")},
         AccessCase{"live_host_over_http", "http://app.quillomar.ai/chat", "window.title", acl("window.title")},
@@ -201,6 +206,36 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"too_long", kKey.text() + "0", "wrong"},
                       KeyCase{"upper_case", "00112233445566778899AABBCCDDEEFF", "wrong"}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(Bridge, DocumentAnnouncementsNeedTheKeyAndReplaceTheWebViewsEarlierPages) {
+  Answers made;
+  bridge.receive(call(kLive, "menu.create"), made.deliver());
+  ASSERT_EQ(made.first(), (Answer{true, "1"}));
+  ASSERT_TRUE(objects.menus.contains(1));
+
+  // An announcement without the right key changes nothing and writes the line of a forged call.
+  ::testing::internal::CaptureStderr();
+  bridge.document_opened("ffeeddccbbaa99887766554433221100", {"main", "main", "doc2"}, {kLive});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "page bridge: dropped a call with a wrong key from https://app.quillomar.ai\n");
+  EXPECT_TRUE(objects.menus.contains(1));
+
+  bridge.document_opened(kKey.text(), {"main", "main", "doc2"}, {kLive});
+  EXPECT_FALSE(objects.menus.contains(1));
+  // The replaced document makes nothing new.
+  Answers late;
+  bridge.receive(call(kLive, "menu.create"), late.deliver());
+  EXPECT_EQ(late.first(), (Answer{false, "menu.create: the page that made this call is no longer shown"}));
+}
+
+TEST_F(Bridge, AWebViewWhosePageIsGoneLosesItsObjects) {
+  Answers made;
+  bridge.receive(call(kLive, "tray.create"), made.deliver());
+  ASSERT_EQ(made.first(), (Answer{true, "1"}));
+  ASSERT_TRUE(objects.trays.contains(1));
+  bridge.webview_closed("main");
+  EXPECT_TRUE(objects.trays.empty());
+}
 
 TEST(BridgeKeyGenerate, GivesFreshHexadecimalKeys) {
   auto first = BridgeKey::generate();
@@ -281,7 +316,7 @@ TEST_F(Bridge, ProgramCallsGoToTheHandlerWithTheirArguments) {
                          invoke.resolver->resolve(invoke.arguments_json);
                          return true;
                        },
-                       desktop);
+                       desktop, objects);
   Answers echoed, unknown;
   PageCall echo = call(kLive, "echo");
   echo.arguments_json = R"({"a":[1,2]})";

@@ -15,7 +15,7 @@
 namespace quillomar::shell::qt {
 namespace {
 
-constexpr BridgeChannel kChannel{"quillomar_bridge", "call", "answered"};
+constexpr BridgeChannel kChannel{"quillomar_bridge", "call", "answered", "opened", "delivered"};
 
 // The addresses the web engine gives for the calling document. The page's url() moves ahead to
 // the address of a new navigation as soon as it starts, and its history's current item moves to
@@ -36,8 +36,8 @@ BridgeEndpoint::BridgeEndpoint(QtApp* app, PageBridge& bridge, QWebEnginePage* p
 
 void BridgeEndpoint::call(const QString& key, const QString& id, const QString& command,
                           const QString& arguments_json) {
-  PageCall call{key.toStdString(), command.toStdString(), arguments_json.toStdString(),
-                page_addresses(page_), CallSource{window_label_, window_label_}};
+  PageCall call{key.toStdString(), command.toStdString(), arguments_json.toStdString(), page_addresses(page_),
+                CallSource{window_label_, window_label_, id.section(':', 0, 0).toStdString()}};
   QPointer<BridgeEndpoint> self(this);
   bridge_.receive(std::move(call), [app = app_, self, id](bool ok, std::string payload) {
     run_on_gui(app, [self, id, ok, payload = QString::fromStdString(payload)] {
@@ -46,11 +46,18 @@ void BridgeEndpoint::call(const QString& key, const QString& id, const QString& 
   });
 }
 
+void BridgeEndpoint::opened(const QString& key, const QString& document) {
+  bridge_.document_opened(key.toStdString(), CallSource{window_label_, window_label_, document.toStdString()},
+                          page_addresses(page_));
+}
+
 void install_page_bridge(QtApp* app, PageBridge& bridge, QWebEnginePage* page, const std::string& window_label) {
   auto* channel = new QWebChannel(page);
   channel->registerObject(QString::fromUtf8(kChannel.object.data(), kChannel.object.size()),
                           new BridgeEndpoint(app, bridge, page, window_label));
   page->setWebChannel(channel, QWebEngineScript::MainWorld);
+  QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
+                   [&bridge, window_label] { bridge.webview_closed(window_label); });
 
   QWebEngineScript script;
   script.setName("quillomar-bridge");

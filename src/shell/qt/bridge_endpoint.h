@@ -21,13 +21,17 @@ class BridgeEndpoint : public QObject {
  public:
   BridgeEndpoint(QtApp* app, PageBridge& bridge, QWebEnginePage* page, std::string window_label);
 
-  // Called by the page's bridge script through the web channel.
+  // Called by the page's bridge script through the web channel. Call ids are "<document>:<n>".
   Q_INVOKABLE void call(const QString& key, const QString& id, const QString& command,
                         const QString& arguments_json);
+  // Called by the bridge script of a new document before any call.
+  Q_INVOKABLE void opened(const QString& key, const QString& document);
 
  signals:
   // The answer to the call with this id: ok with the JSON text of the result, or the refusal text.
   void answered(const QString& id, bool ok, const QString& payload);
+  // Calls the document's handler with the JSON text payload; an empty payload forgets the handler.
+  void delivered(const QString& document, double handler, const QString& payload);
 
  private:
   QtApp* app_;
@@ -38,7 +42,7 @@ class BridgeEndpoint : public QObject {
 
 // Gives page the bridge: a web channel with the page's endpoint, and the bridge script, which
 // runs in the main frame of every document before the document's own scripts. Frames inside a
-// page get no bridge.
+// page get no bridge. When the page's renderer ends, the bridge learns that its pages are gone.
 void install_page_bridge(QtApp* app, PageBridge& bridge, QWebEnginePage* page, const std::string& window_label);
 
 }  // namespace quillomar::shell::qt

@@ -20,6 +20,7 @@
 #include "shell/qt/main_window.h"
 #include "shell/qt/qt_app.h"
 #include "shell/qt/qt_desktop.h"
+#include "shell/qt/qt_page_objects.h"
 #include "config/settings.h"
 #include "shell/shell.h"
 
@@ -110,7 +111,8 @@ class QtBackend : public Backend {
     QWebEngineProfile* profile = make_profile(context, app);
     auto handle = std::make_shared<QtAppHandle>(app);
     QtDesktop desktop(app);
-    PageBridge bridge(context, key.value(), app->builder().command_handler(), desktop);
+    QtPageObjects page_objects(app);
+    PageBridge bridge(context, key.value(), app->builder().command_handler(), desktop, page_objects);
 
     QTimer::singleShot(0, app, [&] {
       for (const auto& window : context.windows) create_window(*app, profile, bridge, context, window);
