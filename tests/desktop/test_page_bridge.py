@@ -51,14 +51,14 @@ def test_live_page_gets_its_online_status_and_the_core_commands(launch, platform
     assert invoke(devtools, "window.toggle_maximize") == ("ok", None)
     wait_for(lambda: invoke(devtools, "window.is_maximized") == ("ok", True), 10, message="maximized")
     # A family command outside the table, names that differ from the program's command, an
-    # unknown name, and a family that is in the table but not served yet.
+    # unknown name, and a page-object command with an id that the page does not own.
     assert invoke(devtools, "window.set_title", {"title": "x"}) == (
         "error", "Command window.set_title not allowed by ACL")
     assert invoke(devtools, "window.close") == ("error", "Command window.close not allowed by ACL")
     assert invoke(devtools, "Check_online_status") == ("error", "Command Check_online_status not found")
     assert invoke(devtools, "check_online_status ") == ("error", "Command check_online_status  not found")
     assert invoke(devtools, "open_settings") == ("error", "Command open_settings not found")
-    assert invoke(devtools, "tray.create") == ("error", "Command tray.create not implemented yet")
+    assert invoke(devtools, "resources.close", {"rid": 1}) == ("error", "resources.close: resource 1 not found")
 
     platform.down()
     assert invoke(devtools, "check_online_status") == ("ok", False)

@@ -181,9 +181,13 @@ void QtPageObjects::set_menu_bar(std::string_view window, std::optional<Resource
   auto found = bars_.find(window);
   if (found != bars_.end() && found->second.menu == id && found->second.bar) return;
   if (found != bars_.end()) {
-    if (target && target->layout()) target->layout()->setMenuBar(nullptr);
     delete found->second.bar.data();
     bars_.erase(found);
+    if (target && target->layout()) {
+      // Taking the bar off does not lay the window out again by itself.
+      target->layout()->setMenuBar(nullptr);
+      target->layout()->invalidate();
+    }
   }
   QMenu* shown = menu(id);
   if (!target || !shown || !target->layout()) return;
