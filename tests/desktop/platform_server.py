@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""A stand-in for the live platform: HTTPS on 127.0.0.1:443 inside a test's network namespace.
+
+Modes:
+  serve   answers every GET with a small HTML page whose title names the host and path.
+  silent  listens with a full accept queue and never accepts, so further connects time out.
+Prints "ready" on standard output once it listens.
+"""
+import argparse
+import html
+import http.server
+import socket
+import ssl
+import sys
+import time
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        host = self.headers.get("Host", "")
+        body = (
+            "<!doctype html><html><head><meta charset='utf-8'>"
+            f"<title>{html.escape(host + self.path)}</title></head>"
+            f"<body><h1>Stand-in platform</h1><p>{html.escape(host + self.path)}</p></body></html>"
+        ).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(args):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    server = http.server.ThreadingHTTPServer((args.host, args.port), Handler)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    print("ready", flush=True)
+    server.serve_forever()
+
+
+def silent(args):
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((args.host, args.port))
+    listener.listen(0)
+    # Fill the one queue slot; the kernel then drops further SYNs.
+    fillers = []
+    for _ in range(2):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.setblocking(False)
+        s.connect_ex((args.host, args.port))
+        fillers.append(s)
+    time.sleep(0.2)
+    print("ready", flush=True)
+    while True:
+        time.sleep(3600)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("mode", choices=["serve", "silent"])
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=443)
+    args = parser.parse_args()
+    serve(args) if args.mode == "serve" else silent(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

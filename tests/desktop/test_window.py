@@ -1,0 +1,50 @@
+# SPDX-License-Identifier: MIT
+"""The main window on a real desktop: size, place, minimum size, close-to-hide, start page."""
+from conftest import LIVE_URL, wait_for
+
+
+def test_window_opens_centred_at_its_size_on_the_live_page(launch, desktop, platform):
+    platform.up()
+    app = launch()
+    wid = app.window()
+    x, y, width, height = wait_for(lambda: desktop.geometry(wid), 10, message="geometry")
+    assert (width, height) == (1280, 840)
+    screen_w, screen_h = desktop.screen_size()
+    # Centred on the screen; the window manager's frame may shift it by its border.
+    assert abs(x + width / 2 - screen_w / 2) <= 40
+    assert abs(y + height / 2 - screen_h / 2) <= 40
+    wait_for(lambda: desktop.is_shown(wid) and desktop.is_focused(wid), 10, message="shown and focused")
+    assert app.devtools().current_url() == LIVE_URL
+
+
+def test_window_cannot_be_made_smaller_than_its_minimum(launch, desktop):
+    app = launch()
+    wid = app.window()
+    desktop.x("xdotool", "windowsize", str(wid), "100", "100")
+    wait_for(lambda: desktop.geometry(wid)[2:] != (1280, 840), 10, message="resize")
+    _, _, width, height = desktop.geometry(wid)
+    assert (width, height) == (420, 600)
+    desktop.x("xdotool", "windowsize", str(wid), "1900", "1000")
+    wait_for(lambda: desktop.geometry(wid)[2:] == (1900, 1000), 10, message="growing past the start size")
+
+
+def test_close_hides_the_window_and_the_process_keeps_running(launch, desktop):
+    app = launch()
+    wid = app.window()
+    wait_for(lambda: desktop.is_shown(wid), 10, message="window shown")
+    desktop.close(wid)
+    wait_for(lambda: not desktop.is_viewable(wid), 10, message="window hidden")
+    assert app.proc.poll() is None
+    # Still the same window and page: the web view was not destroyed.
+    assert app.devtools().current_url() in (LIVE_URL, "quill://localhost/index.html#/chat")
+
+
+def test_private_scheme_answers_not_found(launch):
+    app = launch()
+    devtools = app.devtools()
+    # The packaged page set is empty: every address on the private scheme finds no file.
+    devtools.navigate("quill://localhost/index.html")
+    app.wait_url("quill://localhost/index.html")
+    wait_for(lambda: "ERR_FILE_NOT_FOUND" in (devtools.evaluate(
+        "document.body ? document.body.innerText : ''", await_promise=False)[1] or ""),
+        20, message="the not-found error page")
