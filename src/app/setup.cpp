@@ -2,6 +2,7 @@
 #include "app/setup.h"
 
 #include "login_agent/launch_agent.h"
+#include "tray/tray.h"
 
 namespace quillomar::app {
 
@@ -11,10 +12,9 @@ shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const Run
   const bool autostart = login_agent::is_autostart_enabled();
   login_agent::set_autostart_enabled(autostart);
 
-  (void)autostart;  // the tray's check item starts in this state
-  (void)app;
-  (void)settings;
-  (void)flags;
+  // The check item `autostart` starts in the answer; a tray that cannot be made fails the step.
+  if (shell::Status tray = tray::build_tray(app, autostart, flags, settings); !tray) return tray;
+
   return {};
 }
 

@@ -101,6 +101,7 @@ class QtBackend : public Backend {
     QApplication::setQuitOnLastWindowClosed(false);
 
     auto* app = new QtApp(std::move(builder));
+    app->default_window_icon = context.default_window_icon;
     QWebEngineProfile* profile = make_profile(context, app);
     auto handle = std::make_shared<QtAppHandle>(app);
 
