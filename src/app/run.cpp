@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "connectivity/flags.h"
 #include "shell/backend_loader.h"
+#include "single_instance/guard_check.h"
 
 namespace quillomar::app {
 
@@ -20,6 +21,9 @@ RunSettings RunSettings::built_in() {
 void run() { run(RunSettings::built_in(), shell::load_desktop_backend); }
 
 void run(const RunSettings& settings, const BackendLoader& load_backend) {
+  // A running copy answers: it is woken and this process ends here, before anything exists.
+  single_instance::guard_check(settings.guard_address);
+
   auto flags = connectivity::PageFlags::create();
 
   std::unique_ptr<shell::Backend> backend = load_backend();

@@ -11,12 +11,15 @@
 namespace quillomar::shell {
 namespace {
 
-// Only absolute paths derived from the executable's own location are tried, so LD_LIBRARY_PATH
-// and the like cannot redirect which toolkit code runs.
+// Only absolute paths derived from the executable's own location are tried, so LD_LIBRARY_PATH,
+// the current folder and the like cannot redirect which toolkit code runs.
 std::filesystem::path find_library() {
   std::error_code error;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return kBackendLibrary;  // never searched: dlopen gets a path with a slash below
+  if (error || !exe.is_absolute()) {
+    app::fatal(std::string("unable to load the desktop shell ") + kBackendLibrary +
+               ": the program's own location is unknown: " + error.message());
+  }
   auto dir = exe.parent_path();
   auto beside = dir / kBackendLibrary;
   if (std::filesystem::exists(beside, error)) return beside;
@@ -25,18 +28,30 @@ std::filesystem::path find_library() {
   return beside;
 }
 
+// The loader's last reason on one line.
+std::string loader_reason() {
+  const char* reason = dlerror();
+  std::string text = reason ? reason : "unknown reason";
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> load_desktop_backend() {
-  auto path = find_library();
-  std::string text = path.is_absolute() ? path.string() : "./" + path.string();
-  void* library = dlopen(text.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) app::fatal("unable to load the desktop shell " + text + ": " + dlerror());
+  std::string path = find_library().string();
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) app::fatal("unable to load the desktop shell " + path + ": " + loader_reason());
   using Factory = Backend* (*)();
+  (void)dlerror();
   auto factory = reinterpret_cast<Factory>(dlsym(library, kBackendFactory));
-  if (!factory) app::fatal("unable to load the desktop shell " + text + ": " + dlerror());
+  if (!factory) app::fatal("unable to load the desktop shell " + path + ": " + loader_reason());
   // The library stays loaded for the life of the process.
-  return std::unique_ptr<Backend>(factory());
+  std::unique_ptr<Backend> backend(factory());
+  if (!backend) app::fatal("unable to load the desktop shell " + path + ": its factory made no backend");
+  return backend;
 }
 
 }  // namespace quillomar::shell

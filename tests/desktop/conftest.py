@@ -364,7 +364,8 @@ class DevTools:
     def current_url(self):
         """The address of the current history entry (stays the requested one on error pages)."""
         history = self.call("Page.getNavigationHistory")
-        return history["entries"][history["currentIndex"]]["url"]
+        entries, index = history["entries"], history["currentIndex"]
+        return entries[index]["url"] if 0 <= index < len(entries) else ""
 
     def navigate(self, url):
         return self.call("Page.navigate", url=url)

@@ -1,5 +1,7 @@
 # SPDX-License-Identifier: MIT
 """The main window on a real desktop: size, place, minimum size, close-to-hide, start page."""
+import time
+
 from conftest import LIVE_URL, wait_for
 
 
@@ -14,7 +16,7 @@ def test_window_opens_centred_at_its_size_on_the_live_page(launch, desktop, plat
     assert abs(x + width / 2 - screen_w / 2) <= 40
     assert abs(y + height / 2 - screen_h / 2) <= 40
     wait_for(lambda: desktop.is_shown(wid) and desktop.is_focused(wid), 10, message="shown and focused")
-    assert app.devtools().current_url() == LIVE_URL
+    app.wait_url(LIVE_URL)
 
 
 def test_window_cannot_be_made_smaller_than_its_minimum(launch, desktop):
@@ -35,8 +37,9 @@ def test_close_hides_the_window_and_the_process_keeps_running(launch, desktop):
     desktop.close(wid)
     wait_for(lambda: not desktop.is_viewable(wid), 10, message="window hidden")
     assert app.proc.poll() is None
-    # Still the same window and page: the web view was not destroyed.
-    assert app.devtools().current_url() in (LIVE_URL, "quill://localhost/index.html#/chat")
+    # The web view and its page live on.
+    wait_for(lambda: app.devtools().current_url() in (LIVE_URL, "quill://localhost/index.html#/chat"), 20,
+             message="the page of the hidden window")
 
 
 def test_private_scheme_answers_not_found(launch):
@@ -48,3 +51,18 @@ def test_private_scheme_answers_not_found(launch):
     wait_for(lambda: "ERR_FILE_NOT_FOUND" in (devtools.evaluate(
         "document.body ? document.body.innerText : ''", await_promise=False)[1] or ""),
         20, message="the not-found error page")
+
+
+def test_zoom_shortcuts_are_off(launch, platform, desktop):
+    platform.up()
+    app = launch()
+    wid = app.window()
+    devtools = app.devtools()
+    app.wait_url(LIVE_URL)
+    wait_for(lambda: devtools.evaluate("document.readyState", await_promise=False)[1] == "complete", 20,
+             message="the page to load")
+    desktop.x("xdotool", "mousemove", "--window", str(wid), "600", "400")
+    desktop.x("xdotool", "key", "--window", str(wid), "ctrl+plus", "ctrl+equal", "ctrl+minus")
+    desktop.x("xdotool", "keydown", "ctrl", "click", "4", "click", "4", "click", "5", "keyup", "ctrl")
+    time.sleep(1)  # a zoom, had it happened, reaches the page by now
+    assert devtools.evaluate("window.devicePixelRatio", await_promise=False) == ("ok", 1)

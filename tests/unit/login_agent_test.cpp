@@ -10,6 +10,7 @@
 #include "app/setup.h"
 #include "login_agent/utf8.h"
 #include "support/fake_shell.h"
+#include "support/loopback.h"
 #include "support/scoped_env.h"
 
 namespace quillomar::login_agent {
@@ -291,7 +292,9 @@ class SetupStepLoginAgent : public LoginAgent {
 
   void run_setup_step() {
     shell->add_window("main");
-    ASSERT_TRUE(app::setup_step(shell->handle(), app::RunSettings::built_in(), connectivity::PageFlags::create()));
+    app::RunSettings settings = app::RunSettings::built_in();
+    settings.guard_address = testing::loopback_address(testing::free_loopback_port());
+    ASSERT_TRUE(app::setup_step(shell->handle(), settings, connectivity::PageFlags::create()));
   }
 };
 

@@ -8,6 +8,8 @@
 #include "app/fatal.h"
 #include "config/settings.h"
 #include "support/fake_shell.h"
+#include "support/loopback.h"
+#include "support/scoped_env.h"
 
 namespace quillomar::app {
 namespace {
@@ -19,7 +21,18 @@ const auto kFatal = ::testing::ExitedWithCode(kFatalExitStatus);
 
 class Run : public ::testing::Test {
  protected:
+  // The setup step writes the login agent file under HOME.
+  testing::TempDir home;
+  testing::EnvVarGuard home_var{"HOME", home.str()};
   std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+  std::uint16_t guard_port = testing::free_loopback_port();
+
+  // The built-in settings with the guard on a free loopback port of the test's own.
+  RunSettings settings() {
+    RunSettings settings = RunSettings::built_in();
+    settings.guard_address = testing::loopback_address(guard_port);
+    return settings;
+  }
 
   BackendLoader loader() {
     return [this] { return std::make_unique<FakeBackend>(shell); };
@@ -27,8 +40,7 @@ class Run : public ::testing::Test {
 };
 
 TEST_F(Run, AssemblesTheApplicationAndRunsTheSetupStepOnce) {
-  RunSettings settings = RunSettings::built_in();
-  run(settings, loader());
+  run(settings(), loader());
   ASSERT_TRUE(shell->builder);
   EXPECT_EQ(shell->builder->window_event_handlers().size(), 1u);
   EXPECT_TRUE(shell->builder->command_handler());
@@ -45,8 +57,33 @@ TEST_F(Run, AssemblesTheApplicationAndRunsTheSetupStepOnce) {
 
 TEST_F(Run, ShellThatCannotBuildTheApplicationIsFatal) {
   shell->fail_build = true;
-  EXPECT_EXIT(run(RunSettings::built_in(), loader()), kFatal,
+  EXPECT_EXIT(run(settings(), loader()), kFatal,
               "^error while running Quillomar desktop application: the fake shell was told to fail\n$");
+}
+
+TEST_F(Run, SecondLaunchWakesTheRunningCopyAndEndsBeforeTheBackendIsLoaded) {
+  auto running_copy = testing::bind_loopback(guard_port, 8);
+  ASSERT_TRUE(running_copy);
+  BackendLoader loader = [this]() -> std::unique_ptr<shell::Backend> {
+    std::fputs("the backend was loaded\n", stderr);
+    return std::make_unique<FakeBackend>(shell);
+  };
+  EXPECT_EXIT(run(settings(), loader), ::testing::ExitedWithCode(0), "^$");
+  auto connection = testing::accept_within(running_copy.get(), std::chrono::seconds(2));
+  ASSERT_TRUE(connection);
+  EXPECT_EQ(testing::read_until_closed(connection.get(), std::chrono::seconds(2)), "SHOW\n");
+}
+
+TEST_F(Run, FirstLaunchListensForLaterLaunches) {
+  run(settings(), loader());
+  ASSERT_TRUE(testing::wait_until([&] { return testing::is_listening(guard_port); }, std::chrono::seconds(5)));
+  ASSERT_FALSE(shell->request_close(*shell->builder, "main"));  // hidden, as by a close
+  ASSERT_FALSE(shell->window_state("main").visible);
+
+  auto later_launch = testing::connect_loopback(guard_port);
+  ASSERT_TRUE(later_launch);
+  later_launch.reset();
+  EXPECT_TRUE(testing::wait_until([&] { return shell->window_state("main").visible; }, std::chrono::seconds(5)));
 }
 
 TEST_F(Run, FailedSetupStepIsFatal) {

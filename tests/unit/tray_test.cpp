@@ -7,6 +7,7 @@
 #include "app/setup.h"
 #include "login_agent/launch_agent.h"
 #include "support/fake_shell.h"
+#include "support/loopback.h"
 #include "support/scoped_env.h"
 
 namespace quillomar::tray {
@@ -31,7 +32,12 @@ class Tray : public ::testing::Test {
   fs::path agent_file = home.path() / login_agent::kLaunchAgentRelativePath;
   std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
   connectivity::PageFlags flags = connectivity::PageFlags::create();
-  app::RunSettings settings = app::RunSettings::built_in();
+  std::uint16_t guard_port = testing::free_loopback_port();
+  app::RunSettings settings = [this] {
+    app::RunSettings s = app::RunSettings::built_in();
+    s.guard_address = testing::loopback_address(guard_port);
+    return s;
+  }();
 
   void SetUp() override {
     shell->window_icon = default_icon();
@@ -305,12 +311,13 @@ TEST_F(Tray, SetupStepStartsTheCheckItemInTheFileAnswer) {
   EXPECT_FALSE(checked("autostart"));
 }
 
-TEST_F(Tray, SetupStepFailsWhenTheTrayCannotBeMadeAfterWritingTheFile) {
+TEST_F(Tray, SetupStepFailsWhenTheTrayCannotBeMadeAfterTheFileAndTheGuardListener) {
   shell->fail_creation = "tray_icon.create";
   shell::Status status = app::setup_step(shell->handle(), settings, flags);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().description, "tray_icon.create failed");
   EXPECT_EQ(file_run_at_load(), true);
+  EXPECT_TRUE(testing::wait_until([&] { return testing::is_listening(guard_port); }, std::chrono::seconds(5)));
 }
 
 TEST_F(Tray, FailedTrayEndsTheProcessWithStatus101) {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "shell/qt/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -15,6 +17,18 @@ MainWindow::MainWindow(QWebEngineProfile* profile, std::function<bool()> on_clos
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
+  // The web engine renders into child widgets that it replaces at will, so wheel events are
+  // watched application-wide and only those aimed inside this window are looked at.
+  qApp->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel && watched->isWidgetType() &&
+      static_cast<QWheelEvent*>(event)->modifiers().testFlag(Qt::ControlModifier) &&
+      isAncestorOf(static_cast<QWidget*>(watched))) {
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

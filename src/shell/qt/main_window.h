@@ -10,7 +10,7 @@ class QWebEngineView;
 namespace quillomar::shell::qt {
 
 // A top-level window holding one web view. A close request is offered to on_close first, which
-// answers whether the window may close.
+// answers whether the window may close. Zooming the page with Ctrl and the mouse wheel is off.
 class MainWindow : public QWidget {
   Q_OBJECT
  public:
@@ -19,6 +19,7 @@ class MainWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWebEngineView* view_;

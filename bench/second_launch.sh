@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# What a second launch costs: inside a network namespace of its own, starts a running copy of the
+# application, then times RUNS second launches of the real executable from exec to exit beside a
+# bare process that does the same connect-and-write, and prints both times and their ratio.
+#
+#   bench/second_launch.sh [BUILD_DIR] [RUNS]     (root; defaults: build, 200)
+#
+# The running copy uses Qt's offscreen platform, so no display is needed. Nothing leaves the
+# machine: the namespace has only loopback, and maps the platform's names to 127.0.0.1.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
+runs=${2:-200}
+app="$build/quillomar-desktop"
+[[ -x "$app" ]] || { echo "no executable at $app: build first" >&2; exit 1; }
+
+work=$(mktemp -d)
+ns="qdbench$$"
+app_pid=""
+cleanup() {
+  if [[ -n "$app_pid" ]]; then kill -KILL -- "-$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
+  ip netns delete "$ns" 2>/dev/null || true
+  rm -rf "/etc/netns/$ns" "$work"
+}
+trap cleanup EXIT
+
+# The two helpers, built with the same compiler and optimisation as a release build.
+c++ -std=c++20 -O2 -o "$work/bare_wake" "$here/bare_wake.cpp"
+c++ -std=c++20 -O2 -o "$work/launch_timer" "$here/launch_timer.cpp"
+
+ip netns add "$ns"
+ip -n "$ns" link set lo up
+mkdir -p "/etc/netns/$ns"
+echo "127.0.0.1 localhost app.quillomar.ai other.quillomar.ai quillomar.ai" > "/etc/netns/$ns/hosts"
+echo "nameserver 127.0.0.1" > "/etc/netns/$ns/resolv.conf"
+
+# The running copy, in a process group of its own (the web engine's helpers included).
+mkdir -p "$work/home"
+setsid ip netns exec "$ns" env -i PATH=/usr/bin:/bin HOME="$work/home" QT_QPA_PLATFORM=offscreen \
+  QTWEBENGINE_DISABLE_SANDBOX=1 "$app" > "$work/running.log" 2>&1 &
+app_pid=$!
+for _ in $(seq 300); do
+  if ip netns exec "$ns" ss -Htln 'sport = :45981' | grep -q .; then break; fi
+  if ! kill -0 "$app_pid" 2>/dev/null; then echo "the running copy ended:" >&2; cat "$work/running.log" >&2; exit 1; fi
+  sleep 0.1
+done
+ip netns exec "$ns" ss -Htln 'sport = :45981' | grep -q . || { echo "the running copy never listened" >&2; exit 1; }
+
+result=$(ip netns exec "$ns" env -i PATH=/usr/bin:/bin HOME="$work/home" "$work/launch_timer" "$runs" "$app" "$work/bare_wake")
+kill -0 "$app_pid" 2>/dev/null || { echo "the running copy ended during the runs" >&2; exit 1; }
+
+median() { sed -n "$1p" <<< "$result" | sed 's/.*median_ms=\([0-9.]*\).*/\1/'; }
+app_ms=$(median 1)
+bare_ms=$(median 2)
+echo "runs: $runs of each, alternating, after 5 warm-up runs of each"
+echo "second launch (quillomar-desktop): $(sed -n 1p <<< "$result" | cut -d' ' -f2-)"
+echo "bare connect-and-write process:    $(sed -n 2p <<< "$result" | cut -d' ' -f2-)"
+awk -v a="$app_ms" -v b="$bare_ms" 'BEGIN { printf "ratio (median second launch / median bare): %.2f\n", a / b }'

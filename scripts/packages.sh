@@ -1,0 +1,40 @@
+# SPDX-License-Identifier: MIT
+# Debian packages the project needs, and a helper that installs the missing ones.
+# Sourced by the other scripts.
+
+BUILD_PACKAGES=(
+  cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev
+)
+RUN_PACKAGES=(
+  qt6-qpa-plugins libqt6webenginecore6-bin libgl1-mesa-dri fonts-dejavu-core
+  xvfb xauth openbox dbus
+)
+TEST_PACKAGES=(
+  x11-utils xdotool wmctrl trayer imagemagick libnss3-tools openssl iproute2 procps
+  python3 python3-pytest python3-websocket python3-xlib
+)
+
+# Installs whichever of the given packages are missing (root only; others get a hint).
+ensure_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    echo "Install them with: sudo apt-get install -y ${missing[*]}" >&2
+    return 1
+  fi
+  echo "Installing Debian packages: ${missing[*]}"
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# Configures and builds into build/.
+build_project() {
+  cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$ROOT/build"
+}

@@ -1,0 +1,36 @@
+# SPDX-License-Identifier: MIT
+"""Links that ask for a new window open in the user's browser (http, https, mailto) or nowhere."""
+import os
+import stat
+import time
+
+from conftest import LIVE_URL, wait_for
+
+
+def fake_browser(tmp_path):
+    """An xdg-open that records what it was asked to open."""
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    record = tmp_path / "opened.txt"
+    script = bin_dir / "xdg-open"
+    script.write_text(f"#!/bin/sh\necho \"$1\" >> {record}\n")
+    script.chmod(script.stat().st_mode | stat.S_IEXEC)
+    return bin_dir, record
+
+
+def test_new_window_links_go_to_the_browser_and_the_window_stays(launch, platform, tmp_path):
+    platform.up()
+    bin_dir, record = fake_browser(tmp_path)
+    app = launch(extra_env={"PATH": f"{bin_dir}:{os.environ['PATH']}", "BROWSER": str(bin_dir / "xdg-open")})
+    devtools = app.devtools()
+    app.wait_url(LIVE_URL)
+    for url in ["https://example.org/a", "mailto:someone@example.org", "file:///etc/passwd",
+                "javascript:alert(1)", "http://example.org/b"]:
+        devtools.evaluate(f"window.open({url!r}, '_blank'); true", await_promise=False)
+    opened = wait_for(lambda: record.exists() and len(record.read_text().split()) >= 3 and
+                      record.read_text().split(), 20, message="the browser to be asked")
+    time.sleep(1)  # anything else that would be opened arrives by now
+    assert sorted(record.read_text().split()) == sorted(
+        ["https://example.org/a", "mailto:someone@example.org", "http://example.org/b"])
+    assert devtools.current_url() == LIVE_URL
+    assert len(devtools.targets()) == 1  # no second web view was made

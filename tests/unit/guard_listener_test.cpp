@@ -1,0 +1,237 @@
+// SPDX-License-Identifier: MIT
+#include "single_instance/guard_listener.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <thread>
+
+#include "support/fake_shell.h"
+#include "support/loopback.h"
+
+namespace quillomar::single_instance {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Log = std::vector<std::string>;
+using testing::connect_loopback;
+using testing::FakeShell;
+using testing::FakeWindowState;
+using testing::ScopedFd;
+using testing::wait_until;
+
+// Far longer than anything here should take; only a broken listener waits this long.
+constexpr auto kPatience = 5000ms;
+
+Log reveals(int count) {
+  Log log;
+  for (int i = 0; i < count; ++i) {
+    for (const char* request : {"main.unminimize", "main.show", "main.set_focus"}) log.push_back(request);
+  }
+  return log;
+}
+
+class GuardListener : public ::testing::Test {
+ protected:
+  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+  std::uint16_t port = testing::free_loopback_port();
+
+  void SetUp() override {
+    FakeWindowState hidden_and_minimized;
+    hidden_and_minimized.visible = false;
+    hidden_and_minimized.minimized = true;
+    hidden_and_minimized.focused = false;
+    shell->add_window("main", hidden_and_minimized);
+  }
+
+  // Starts the listener on the test's port; answers whether it came to listen.
+  bool start() {
+    start_guard_listener(shell->handle(), testing::loopback_address(port));
+    return wait_until([&] { return testing::is_listening(port); }, kPatience);
+  }
+
+  bool wait_for_reveals(int count) {
+    return wait_until([&] { return shell->log().size() >= reveals(count).size(); }, kPatience);
+  }
+};
+
+struct ClientRow {
+  const char* name;
+  std::string payload;
+  bool client_closes_first;
+};
+
+void PrintTo(const ClientRow& row, std::ostream* out) { *out << row.name; }
+
+class GuardListenerClients : public GuardListener, public ::testing::WithParamInterface<ClientRow> {};
+
+TEST_P(GuardListenerClients, EveryConnectionRevealsTheWindowOnceAndIsClosedWithoutAReply) {
+  ASSERT_TRUE(start());
+  auto client = connect_loopback(port);
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(testing::send_all(client.get(), GetParam().payload));
+  if (GetParam().client_closes_first) {
+    client.reset();
+  } else {
+    // The listener sends nothing and closes (a reset when bytes stay unread is a close too).
+    EXPECT_EQ(testing::read_until_closed(client.get(), kPatience), "");
+  }
+  ASSERT_TRUE(wait_for_reveals(1));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(shell->log(), reveals(1));
+  auto state = shell->window_state("main");
+  EXPECT_TRUE(state.visible);
+  EXPECT_FALSE(state.minimized);
+  EXPECT_TRUE(state.focused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GuardListenerClients,
+                         ::testing::Values(ClientRow{"WakeUpMessage", "SHOW\n", false},
+                                           ClientRow{"WakeUpMessageThenClose", "SHOW\n", true},
+                                           ClientRow{"ConnectAndClose", "", true},
+                                           ClientRow{"OtherText", "hello there", false},
+                                           ClientRow{"MoreThanSixteenBytes", std::string(4096, 'x'), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GuardListener, SilentPeerDoesNotHoldUpALaterWakeUp) {
+  ASSERT_TRUE(start());
+  auto silent = connect_loopback(port);
+  ASSERT_TRUE(silent);
+  auto woken_at = Clock::now();
+  auto later = connect_loopback(port);
+  ASSERT_TRUE(later);
+  ASSERT_TRUE(testing::send_all(later.get(), "SHOW\n"));
+  ASSERT_TRUE(wait_for_reveals(2));
+  // Both connections count: the silent one once its read gives up, the later one right after.
+  EXPECT_LT(Clock::now() - woken_at, kWakeUpReadLimit + 1000ms);
+  EXPECT_EQ(shell->log(), reveals(2));
+  // The listener ended the silent connection itself.
+  EXPECT_EQ(testing::read_until_closed(silent.get(), 100ms), "");
+  char byte;
+  EXPECT_EQ(recv(silent.get(), &byte, 1, MSG_DONTWAIT), 0);
+}
+
+TEST_F(GuardListener, ManyConnectionsInARowRevealOnceEachInTurn) {
+  ASSERT_TRUE(start());
+  constexpr int kConnections = 25;
+  for (int i = 0; i < kConnections; ++i) {
+    auto client = connect_loopback(port);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(testing::send_all(client.get(), "SHOW\n"));
+  }
+  ASSERT_TRUE(wait_for_reveals(kConnections));
+  std::this_thread::sleep_for(50ms);
+  // One connection at a time: each reveal's three requests stay together, none is missing.
+  EXPECT_EQ(shell->log(), reveals(kConnections));
+}
+
+TEST_F(GuardListener, WithoutAMainWindowConnectionsAreClosedAndNothingIsRevealed) {
+  shell->remove_window("main");
+  ASSERT_TRUE(start());
+  auto client = connect_loopback(port);
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(testing::send_all(client.get(), "SHOW\n"));
+  EXPECT_EQ(testing::read_until_closed(client.get(), kPatience), "");
+  EXPECT_EQ(shell->log(), Log{});
+
+  // The listener goes on: once the window exists, the next wake-up reveals it.
+  FakeWindowState hidden;
+  hidden.visible = false;
+  shell->add_window("main", hidden);
+  auto next = connect_loopback(port);
+  ASSERT_TRUE(next);
+  ASSERT_TRUE(testing::send_all(next.get(), "SHOW\n"));
+  ASSERT_TRUE(wait_for_reveals(1));
+  EXPECT_TRUE(shell->window_state("main").visible);
+}
+
+struct TakenRow {
+  const char* name;
+  bool other_listens;
+};
+
+void PrintTo(const TakenRow& row, std::ostream* out) { *out << row.name; }
+
+class GuardListenerPortTaken : public GuardListener, public ::testing::WithParamInterface<TakenRow> {};
+
+TEST_P(GuardListenerPortTaken, FailedBindEndsTheListenerSilently) {
+  auto other = testing::bind_loopback(port, GetParam().other_listens ? std::optional(8) : std::nullopt);
+  ASSERT_TRUE(other);
+  int threads = testing::thread_count();
+  start_guard_listener(shell->handle(), testing::loopback_address(port));
+  EXPECT_TRUE(wait_until([&] { return testing::thread_count() == threads; }, kPatience)) << "listener still runs";
+
+  auto client = connect_loopback(port);
+  EXPECT_EQ(bool(client), GetParam().other_listens);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(shell->log(), Log{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GuardListenerPortTaken,
+                         ::testing::Values(TakenRow{"ByAListener", true}, TakenRow{"ByABoundSocket", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GuardListener, MalformedAddressEndsTheListenerSilently) {
+  int threads = testing::thread_count();
+  start_guard_listener(shell->handle(), "localhost:45981");
+  EXPECT_TRUE(wait_until([&] { return testing::thread_count() == threads; }, kPatience));
+}
+
+double process_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// In a child process: lets one accept succeed, then makes every further accept fail for lack of
+// descriptors for a while, then lets them work again. Exits 0 when the listener neither ended nor
+// spun meanwhile and served both clients.
+void accept_errors_then_recovery(std::shared_ptr<FakeShell> shell, std::uint16_t port) {
+  // The two lowest free descriptor numbers: the listener's socket takes the first. With the
+  // second as the limit, only the accept already waiting (its number is reserved) can succeed.
+  int first_free = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int limit = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  close(first_free);
+  close(limit);
+  ScopedFd clients[2] = {ScopedFd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)),
+                         ScopedFd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))};
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  auto wake = [&](const ScopedFd& client) {
+    return connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+           testing::send_all(client.get(), "SHOW\n");
+  };
+
+  start_guard_listener(shell->handle(), testing::loopback_address(port));
+  if (!wait_until([&] { return testing::is_listening(port); }, kPatience)) std::_Exit(2);
+  std::this_thread::sleep_for(50ms);  // the listener reaches its first accept
+  rlimit saved{};
+  getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit tight = saved;
+  tight.rlim_cur = rlim_t(limit);
+  setrlimit(RLIMIT_NOFILE, &tight);
+
+  if (!wake(clients[0]) || !wait_until([&] { return shell->log() == reveals(1); }, kPatience)) std::_Exit(3);
+  double cpu_before = process_cpu_seconds();
+  std::this_thread::sleep_for(400ms);  // every accept now fails with EMFILE
+  double spent = process_cpu_seconds() - cpu_before;
+
+  setrlimit(RLIMIT_NOFILE, &saved);
+  if (!wake(clients[1]) || !wait_until([&] { return shell->log() == reveals(2); }, kPatience)) std::_Exit(4);
+  std::_Exit(spent < 0.1 ? 0 : 5);  // 5: the listener spun on the error
+}
+
+TEST_F(GuardListener, AcceptErrorsNeitherEndNorSpinTheLoop) {
+  EXPECT_EXIT(accept_errors_then_recovery(shell, port), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace quillomar::single_instance
