@@ -129,6 +129,29 @@ def test_left_click_brings_a_minimized_window_back(launch, desktop):
     tray.close_menu()
 
 
+def test_left_click_brings_a_window_behind_another_forward(launch, desktop):
+    app = launch()
+    tray = Tray(desktop, app)
+    wait_for(lambda: shown_and_focused(desktop, tray.main), 20, message="the window shown and focused")
+    other = subprocess.Popen(["xmessage", "-geometry", "600x400+400+300", "another application"], env=desktop.env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        # xmessage sets no _NET_WM_PID: find it by its class.
+        other_wid = wait_for(lambda: [int(w) for w in desktop.x("xdotool", "search", "--onlyvisible", "--class",
+                                                                 "Xmessage", check=False).split()],
+                             20, message="the other window")[0]
+        desktop.x("xdotool", "windowactivate", "--sync", str(other_wid))
+        wait_for(lambda: desktop.is_focused(other_wid), 10, message="the other window focused")
+        assert desktop.is_shown(tray.main)
+        tray.click(1)
+        wait_for(lambda: shown_and_focused(desktop, tray.main), 10, message="the window brought forward")
+        tray.close_menu()
+        assert desktop.is_shown(tray.main)
+    finally:
+        other.kill()
+        other.wait()
+
+
 def test_right_click_opens_the_menu_and_leaves_the_window_alone(launch, desktop, platform, tmp_path):
     platform.up()
     app = launch()
