@@ -5,6 +5,7 @@
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev
+  dpkg-dev file
 )
 RUN_PACKAGES=(
   qt6-qpa-plugins libqt6webenginecore6-bin libgl1-mesa-dri fonts-dejavu-core
@@ -13,6 +14,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   x11-utils xdotool wmctrl trayer imagemagick libnss3-tools openssl iproute2 procps
   python3 python3-pytest python3-websocket python3-xlib
+  desktop-file-utils appstream
 )
 
 # Installs whichever of the given packages are missing (root only; others get a hint).

@@ -18,6 +18,10 @@ RunSettings RunSettings::built_in() {
           config::kReconnectInterval};
 }
 
+connectivity::PageSettings RunSettings::page_settings() const {
+  return {live_url, offline_url, probe_address, reconnect_interval};
+}
+
 void run() { run(RunSettings::built_in(), shell::load_desktop_backend); }
 
 void run(const RunSettings& settings, const BackendLoader& load_backend) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "connectivity/page_settings.h"
 #include "shell/shell.h"
 
 namespace quillomar::app {
@@ -20,6 +21,8 @@ struct RunSettings {
   std::chrono::milliseconds reconnect_interval;
 
   static RunSettings built_in();
+  // The part the page-source operations and the reconnect monitor use.
+  connectivity::PageSettings page_settings() const;
 };
 
 // Produces the desktop backend; called only by a copy that goes on starting.

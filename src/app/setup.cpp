@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/setup.h"
 
+#include "connectivity/page_source.h"
 #include "login_agent/launch_agent.h"
 #include "single_instance/guard_listener.h"
 #include "tray/tray.h"
@@ -19,9 +20,10 @@ shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const Run
 
   // Tray menu and tray icon; the check item `autostart` starts in the answer. A tray that cannot
   // be made fails the step.
-  if (shell::Status tray = tray::build_tray(app, autostart, flags, settings); !tray) return tray;
+  if (shell::Status tray = tray::build_tray(app, autostart, flags, settings.page_settings()); !tray) return tray;
 
   // First page source and the reconnect monitor.
+  connectivity::choose_initial_page(app, flags, settings.page_settings());
 
   return {};
 }

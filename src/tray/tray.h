@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "app/run.h"
 #include "connectivity/flags.h"
+#include "connectivity/page_settings.h"
 #include "shell/shell.h"
 
 namespace quillomar::tray {
@@ -32,13 +32,13 @@ inline constexpr std::array<MenuEntry, 5> kMenuEntries = {{
 // and the tray icon with the configuration's default window icon, in that order. Stops at the
 // first creation that fails and returns its error; what was made before is released.
 shell::Status build_tray(const std::shared_ptr<shell::AppHandle>& app, bool autostart,
-                         const connectivity::PageFlags& flags, const app::RunSettings& settings);
+                         const connectivity::PageFlags& flags, const connectivity::PageSettings& settings);
 
 // The menu handler: acts on the picked item's id, compared byte for byte; other ids do nothing.
 // autostart_item is the check item, already flipped by the shell.
 void on_menu_event(const std::shared_ptr<shell::AppHandle>& app, std::string_view id,
                    shell::MenuItem& autostart_item, const connectivity::PageFlags& flags,
-                   const app::RunSettings& settings);
+                   const connectivity::PageSettings& settings);
 
 // The tray click handler: the release of the left button hides a visible, focused main window and
 // reveals it otherwise; every other tray event is ignored.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/window_lifecycle.h"
 #include "config/settings.h"
+#include "connectivity/page_source.h"
 #include "login_agent/launch_agent.h"
 #include "tray/tray.h"
 
@@ -8,25 +9,23 @@ namespace quillomar::tray {
 
 void on_menu_event(const std::shared_ptr<shell::AppHandle>& app, std::string_view id,
                    shell::MenuItem& autostart_item, const connectivity::PageFlags& flags,
-                   const app::RunSettings& settings) {
-  (void)flags;
-  (void)settings;
+                   const connectivity::PageSettings& settings) {
   if (id == "open") {
     if (auto window = app->get_window(config::kMainWindowLabel)) app::reveal_main_window(*window);
   } else if (id == "autostart") {
     shell::Result<bool> checked = autostart_item.is_checked();
     login_agent::set_autostart_enabled(checked ? checked.value() : true);
   } else if (id == "reload_live") {
-    // connectivity::switch_to_live(app, flags, settings);
+    connectivity::switch_to_live(app, flags, settings);
   } else if (id == "offline_mode") {
-    // connectivity::switch_to_offline(app, flags, settings);
+    connectivity::switch_to_offline(app, flags, settings);
   } else if (id == "quit") {
     app->exit(0);
   }
 }
 
 shell::Status build_tray(const std::shared_ptr<shell::AppHandle>& app, bool autostart,
-                         const connectivity::PageFlags& flags, const app::RunSettings& settings) {
+                         const connectivity::PageFlags& flags, const connectivity::PageSettings& settings) {
   std::vector<std::shared_ptr<shell::MenuItem>> items;
   std::shared_ptr<shell::MenuItem> autostart_item;
   for (const MenuEntry& entry : kMenuEntries) {

@@ -11,6 +11,7 @@
 #include "login_agent/utf8.h"
 #include "support/fake_shell.h"
 #include "support/loopback.h"
+#include "support/loopback_port.h"
 #include "support/scoped_env.h"
 
 namespace quillomar::login_agent {
@@ -292,8 +293,10 @@ class SetupStepLoginAgent : public LoginAgent {
 
   void run_setup_step() {
     shell->add_window("main");
+    testing::LoopbackPort platform;  // refuses at once: the first page choice goes offline
     app::RunSettings settings = app::RunSettings::built_in();
     settings.guard_address = testing::loopback_address(testing::free_loopback_port());
+    settings.probe_address = platform.address();
     ASSERT_TRUE(app::setup_step(shell->handle(), settings, connectivity::PageFlags::create()));
   }
 };

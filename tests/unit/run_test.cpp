@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "support/fake_shell.h"
 #include "support/loopback.h"
+#include "support/loopback_port.h"
 #include "support/scoped_env.h"
 
 namespace quillomar::app {
@@ -26,13 +27,18 @@ class Run : public ::testing::Test {
   testing::EnvVarGuard home_var{"HOME", home.str()};
   std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
   std::uint16_t guard_port = testing::free_loopback_port();
+  // The first choice of page source probes this stand-in on loopback, never the real platform.
+  testing::LoopbackPort platform;
 
   // The built-in settings with the guard on a free loopback port of the test's own.
   RunSettings settings() {
     RunSettings settings = RunSettings::built_in();
     settings.guard_address = testing::loopback_address(guard_port);
+    settings.probe_address = platform.address();
     return settings;
   }
+
+  void SetUp() override { platform.accept_connections(); }
 
   BackendLoader loader() {
     return [this] { return std::make_unique<FakeBackend>(shell); };

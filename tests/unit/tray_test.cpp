@@ -8,6 +8,7 @@
 #include "login_agent/launch_agent.h"
 #include "support/fake_shell.h"
 #include "support/loopback.h"
+#include "support/loopback_port.h"
 #include "support/scoped_env.h"
 
 namespace quillomar::tray {
@@ -33,11 +34,15 @@ class Tray : public ::testing::Test {
   std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
   connectivity::PageFlags flags = connectivity::PageFlags::create();
   std::uint16_t guard_port = testing::free_loopback_port();
+  // The setup step's first page choice probes this loopback port, which refuses at once.
+  testing::LoopbackPort platform;
   app::RunSettings settings = [this] {
     app::RunSettings s = app::RunSettings::built_in();
     s.guard_address = testing::loopback_address(guard_port);
+    s.probe_address = platform.address();
     return s;
   }();
+  connectivity::PageSettings page_settings = settings.page_settings();
 
   void SetUp() override {
     shell->window_icon = default_icon();
@@ -45,7 +50,7 @@ class Tray : public ::testing::Test {
   }
 
   void build(bool autostart = true) {
-    ASSERT_TRUE(build_tray(shell->handle(), autostart, flags, settings));
+    ASSERT_TRUE(build_tray(shell->handle(), autostart, flags, page_settings));
     ASSERT_EQ(shell->tray_icons().size(), 1u);
     shell->clear_log();
   }
@@ -71,7 +76,7 @@ class TrayBuild : public Tray, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(TrayBuild, MakesTheFiveItemsTheMenuAndTheIconInOrder) {
   const bool autostart = GetParam();
-  ASSERT_TRUE(build_tray(shell->handle(), autostart, flags, settings));
+  ASSERT_TRUE(build_tray(shell->handle(), autostart, flags, page_settings));
 
   EXPECT_EQ(shell->log(), (Log{"menu_item.create open", "menu_item.create autostart", "menu_item.create reload_live",
                                "menu_item.create offline_mode", "menu_item.create quit", "menu.create",
@@ -126,7 +131,7 @@ class TrayBuildFailure : public Tray, public ::testing::WithParamInterface<std::
 
 TEST_P(TrayBuildFailure, StopsAtTheFirstCreationThatFails) {
   shell->fail_creation = GetParam();
-  shell::Status status = build_tray(shell->handle(), true, flags, settings);
+  shell::Status status = build_tray(shell->handle(), true, flags, page_settings);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().description, GetParam() + " failed");
   auto log = shell->log();
@@ -148,6 +153,10 @@ INSTANTIATE_TEST_SUITE_P(Creations, TrayBuildFailure,
                          });
 
 // --- Menu handler --------------------------------------------------------------------------
+
+FakeWindowState kHiddenAt(std::string url) {
+  return {.visible = false, .minimized = false, .focused = false, .url = std::move(url)};
+}
 
 TEST_F(Tray, OpenRevealsTheHiddenWindow) {
   build();
@@ -204,6 +213,27 @@ TEST_F(Tray, AutostartWritesOnWhenTheCheckedStateCannotBeRead) {
   shell->fail_check_state = true;
   shell->pick_menu_item("autostart");  // flips the item to unchecked, which cannot be read
   EXPECT_EQ(file_run_at_load(), true);
+}
+
+TEST_F(Tray, OfflineModeAndReloadLiveSwitchThePageSourceAndReveal) {
+  build();
+  shell->set_window_state("main", kHiddenAt("https://app.quillomar.ai/chat"));
+  flags.showing_live->store(true);
+
+  shell->pick_menu_item("offline_mode");
+  auto state = shell->window_state("main");
+  EXPECT_EQ(state.url, settings.offline_url);
+  EXPECT_TRUE(state.visible && state.focused);
+  EXPECT_TRUE(flags.manual_offline->load());
+  EXPECT_FALSE(flags.showing_live->load());
+
+  shell->set_window_state("main", kHiddenAt(settings.offline_url));
+  shell->pick_menu_item("reload_live");
+  state = shell->window_state("main");
+  EXPECT_EQ(state.url, settings.live_url);
+  EXPECT_TRUE(state.visible && state.focused);
+  EXPECT_FALSE(flags.manual_offline->load());
+  EXPECT_TRUE(flags.showing_live->load());
 }
 
 class TrayUnknownId : public Tray, public ::testing::WithParamInterface<std::string> {};

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace quillomar::connectivity {
+
+// What the page-source operations and the reconnect monitor work with. The addresses are kept as
+// text and parsed at each use.
+struct PageSettings {
+  std::string live_url;       // LiveUrl
+  std::string offline_url;    // OfflineUrl
+  std::string probe_address;  // PlatformProbeAddress, "host:port"
+  std::chrono::milliseconds reconnect_interval;  // the monitor's sleep before each cycle
+};
+
+}  // namespace quillomar::connectivity

@@ -1,0 +1,416 @@
+// SPDX-License-Identifier: MIT
+// Page source selection and the reconnect monitor, on the fake shell. The platform is a loopback
+// port of the test's own; the test thread plays the event loop (FakeShell::drain runs what the
+// monitor posts there).
+#include "connectivity/page_source.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/fatal.h"
+#include "app/run.h"
+#include "app/setup.h"
+#include "config/settings.h"
+#include "support/fake_shell.h"
+#include "support/loopback.h"
+#include "support/loopback_port.h"
+
+namespace quillomar::connectivity {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeShell;
+using testing::LoopbackPort;
+using Log = std::vector<std::string>;
+
+const std::string kLive(config::kLiveUrl);
+const std::string kOffline(config::kOfflineUrl);
+const std::string kStartPage = "quill://localhost/index.html";
+const std::string kNotAnAddress = "not an address";
+const Log kReveal = {"main.unminimize", "main.show", "main.set_focus"};
+
+struct Flags {
+  bool manual_offline;
+  bool showing_live;
+  bool operator==(const Flags&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Flags& flags) {
+  return out << "{ManualOffline " << flags.manual_offline << ", ShowingLive " << flags.showing_live << "}";
+}
+
+Log concat(Log head, const Log& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+std::string row_name(const char* name) { return name; }
+
+enum class Switch { ToLive, ToOffline };
+
+// Failures name the row instead of dumping its bytes.
+template <class Row>
+  requires requires(const Row& row) { row.name; }
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << row.name;
+}
+void PrintTo(Switch which, std::ostream* out) { *out << (which == Switch::ToLive ? "reload_live" : "offline_mode"); }
+
+// What every page-source test has: a fake shell with a main window, the two flags, a stand-in
+// platform on loopback and a short monitor interval.
+class PageSourceTest {
+ protected:
+  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+  std::shared_ptr<shell::AppHandle> app = shell->handle();
+  PageFlags flags = PageFlags::create();
+  LoopbackPort platform;  // refuses connections until a test lets it accept them
+  PageSettings settings{kLive, kOffline, platform.address(), 20ms};
+
+  PageSourceTest() { add_main_window(kStartPage, /*visible=*/true); }
+
+  // A monitor started by a test lives on in the process: with ManualOffline set it only sleeps,
+  // and the pause lets a cycle that was under way end before the port is given up.
+  ~PageSourceTest() {
+    flags.manual_offline->store(true);
+    std::this_thread::sleep_for(settings.reconnect_interval * 3);
+  }
+
+  void add_main_window(const std::string& url, bool visible) {
+    shell->add_window("main", {.visible = visible, .minimized = !visible, .focused = visible, .url = url});
+  }
+  void set_flags(Flags values) {
+    flags.manual_offline->store(values.manual_offline);
+    flags.showing_live->store(values.showing_live);
+  }
+  Flags flag_values() const { return {flags.manual_offline->load(), flags.showing_live->load()}; }
+
+  void start_monitor() {
+    app::spawn_detached([app = app, flags = flags, settings = settings] { reconnect_monitor(app, flags, settings); });
+  }
+  // Long enough for several monitor cycles.
+  void let_cycles_pass() const { std::this_thread::sleep_for(settings.reconnect_interval * 10); }
+  // Waits until the monitor has handed its final step to the event loop.
+  bool monitor_step_posted() const {
+    return testing::wait_until([&] { return shell->pending_tasks() > 0; }, 3s);
+  }
+};
+
+// --- ChooseInitialPage -------------------------------------------------------------------------
+
+struct InitialRow {
+  const char* name;
+  bool platform_up;
+  bool navigation_delivered;
+  std::string live_url;
+  std::string offline_url;
+  Flags before;
+  Log log;
+  std::string url_after;
+  Flags after;
+};
+
+class ChooseInitialPage : public PageSourceTest, public ::testing::TestWithParam<InitialRow> {};
+
+TEST_P(ChooseInitialPage, SendsTheWindowWhereTheProbeSaysWithoutRevealingIt) {
+  const InitialRow& row = GetParam();
+  if (row.platform_up) platform.accept_connections();
+  shell->fail_navigation = !row.navigation_delivered;
+  settings.live_url = row.live_url;
+  settings.offline_url = row.offline_url;
+  add_main_window(kStartPage, /*visible=*/false);
+  set_flags(row.before);
+
+  choose_initial_page(app, flags, settings);
+
+  EXPECT_EQ(shell->log(), row.log);
+  EXPECT_EQ(shell->window_state("main").url, row.url_after);
+  EXPECT_FALSE(shell->window_state("main").visible);
+  EXPECT_EQ(flag_values(), row.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transitions, ChooseInitialPage,
+    ::testing::Values(
+        InitialRow{"ReachableGoesLive", true, true, kLive, kOffline, {false, false},
+                   {"main.navigate " + kLive}, kLive, {false, true}},
+        InitialRow{"UnreachableGoesOfflineWaiting", false, true, kLive, kOffline, {false, false},
+                   {"main.navigate " + kOffline}, kOffline, {false, false}},
+        InitialRow{"UnreachableClearsShowingLive", false, true, kLive, kOffline, {false, true},
+                   {"main.navigate " + kOffline}, kOffline, {false, false}},
+        InitialRow{"UndeliveredLiveStillSetsShowingLive", true, false, kLive, kOffline, {false, false},
+                   {"main.navigate " + kLive}, kStartPage, {false, true}},
+        InitialRow{"UndeliveredOfflineStillClearsShowingLive", false, false, kLive, kOffline, {false, true},
+                   {"main.navigate " + kOffline}, kStartPage, {false, false}},
+        InitialRow{"LiveAddressThatDoesNotParseKeepsShowingLive", true, true, kNotAnAddress, kOffline,
+                   {false, false}, {}, kStartPage, {false, false}},
+        InitialRow{"OfflineAddressThatDoesNotParseKeepsShowingLive", false, true, kLive, kNotAnAddress,
+                   {false, true}, {}, kStartPage, {false, true}}),
+    [](const auto& info) { return row_name(info.param.name); });
+
+class PageSource : public PageSourceTest, public ::testing::Test {};
+
+TEST_F(PageSource, WithoutMainWindowNothingIsNavigatedAndNoMonitorRuns) {
+  shell->remove_window("main");
+  platform.accept_connections();
+
+  choose_initial_page(app, flags, settings);
+  let_cycles_pass();
+
+  EXPECT_EQ(shell->log(), Log{});
+  EXPECT_EQ(flag_values(), (Flags{false, false}));
+  EXPECT_EQ(platform.accepted(), 0u) << "neither a probe nor a monitor cycle may reach the platform";
+  EXPECT_EQ(shell->pending_tasks(), 0u);
+}
+
+TEST_F(PageSource, OfflineWaitingGoesLiveOnceThePlatformAnswersAndThenProbesNoMore) {
+  add_main_window(kStartPage, /*visible=*/false);
+  choose_initial_page(app, flags, settings);
+  ASSERT_EQ(shell->window_state("main").url, kOffline);
+  shell->clear_log();
+
+  let_cycles_pass();  // refused probes change nothing
+  EXPECT_EQ(shell->pending_tasks(), 0u);
+
+  platform.accept_connections();
+  ASSERT_TRUE(monitor_step_posted());
+  shell->drain();
+
+  EXPECT_EQ(shell->log(), Log{"main.navigate " + kLive});
+  EXPECT_EQ(shell->window_state("main").url, kLive);
+  EXPECT_FALSE(shell->window_state("main").visible) << "the monitor never reveals the window";
+  EXPECT_EQ(flag_values(), (Flags{false, true}));
+
+  // Probes that were under way when the step ran may still reach the server; then no more.
+  std::this_thread::sleep_for(settings.reconnect_interval * 3);
+  std::size_t probes = platform.accepted();
+  EXPECT_GE(probes, 1u);
+  let_cycles_pass();
+  shell->drain();
+  EXPECT_EQ(platform.accepted(), probes);
+  EXPECT_EQ(shell->log(), Log{"main.navigate " + kLive});
+}
+
+TEST_F(PageSource, ReachableAtStartTheMonitorNeverProbes) {
+  platform.accept_connections();
+  choose_initial_page(app, flags, settings);
+  ASSERT_TRUE(platform.wait_for_accepted(1, 3s));
+  let_cycles_pass();
+  EXPECT_EQ(platform.accepted(), 1u);
+  EXPECT_EQ(shell->pending_tasks(), 0u);
+}
+
+// --- SwitchToLive and SwitchToOffline ----------------------------------------------------------
+
+struct FromState {
+  const char* name;
+  Flags flags;
+  std::string url;
+};
+
+const FromState kFromStates[] = {
+    {"Starting", {false, false}, kStartPage},
+    {"Live", {false, true}, kLive},
+    {"OfflineWaiting", {false, false}, kOffline},
+    {"OfflineByChoice", {true, false}, kOffline},
+};
+
+class SwitchFromAnyState : public PageSourceTest,
+                           public ::testing::TestWithParam<std::tuple<FromState, Switch>> {};
+
+TEST_P(SwitchFromAnyState, NavigatesWritesBothFlagsAndReveals) {
+  auto [from, which] = GetParam();
+  platform.accept_connections();
+  add_main_window(from.url, /*visible=*/false);
+  set_flags(from.flags);
+
+  if (which == Switch::ToLive) {
+    switch_to_live(app, flags, settings);
+  } else {
+    switch_to_offline(app, flags, settings);
+  }
+
+  bool live = which == Switch::ToLive;
+  std::string target = live ? kLive : kOffline;
+  EXPECT_EQ(shell->log(), concat({"main.navigate " + target}, kReveal));
+  EXPECT_EQ(flag_values(), (live ? Flags{false, true} : Flags{true, false}));
+  auto window = shell->window_state("main");
+  EXPECT_EQ(window.url, target);
+  EXPECT_TRUE(window.visible);
+  EXPECT_FALSE(window.minimized);
+  EXPECT_TRUE(window.focused);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(platform.accepted(), 0u) << "a switch makes no probe";
+}
+
+INSTANTIATE_TEST_SUITE_P(Transitions, SwitchFromAnyState,
+                         ::testing::Combine(::testing::ValuesIn(kFromStates),
+                                            ::testing::Values(Switch::ToLive, Switch::ToOffline)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == Switch::ToLive ? "_ReloadLive" : "_OfflineMode");
+                         });
+
+struct SwitchFailureRow {
+  const char* name;
+  Switch which;
+  bool has_window;
+  bool navigation_delivered;
+  bool address_parses;
+  Flags before;
+  Log log;
+  Flags after;
+};
+
+class SwitchFailure : public PageSourceTest, public ::testing::TestWithParam<SwitchFailureRow> {};
+
+TEST_P(SwitchFailure, AbsorbsItAndStillWritesWhatItCan) {
+  const SwitchFailureRow& row = GetParam();
+  if (!row.has_window) shell->remove_window("main");
+  shell->fail_navigation = !row.navigation_delivered;
+  if (!row.address_parses) settings.live_url = settings.offline_url = kNotAnAddress;
+  set_flags(row.before);
+
+  if (row.which == Switch::ToLive) {
+    switch_to_live(app, flags, settings);
+  } else {
+    switch_to_offline(app, flags, settings);
+  }
+
+  EXPECT_EQ(shell->log(), row.log);
+  EXPECT_EQ(flag_values(), row.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SwitchFailure,
+    ::testing::Values(
+        SwitchFailureRow{"LiveUndelivered", Switch::ToLive, true, false, true, {true, false},
+                         concat({"main.navigate " + kLive}, kReveal), {false, true}},
+        SwitchFailureRow{"OfflineUndelivered", Switch::ToOffline, true, false, true, {false, true},
+                         concat({"main.navigate " + kOffline}, kReveal), {true, false}},
+        SwitchFailureRow{"LiveAddressDoesNotParse", Switch::ToLive, true, true, false, {true, false}, kReveal,
+                         {false, false}},
+        SwitchFailureRow{"OfflineAddressDoesNotParse", Switch::ToOffline, true, true, false, {false, true},
+                         kReveal, {true, true}},
+        SwitchFailureRow{"LiveWithoutMainWindow", Switch::ToLive, false, true, true, {true, false}, {},
+                         {false, false}},
+        SwitchFailureRow{"OfflineWithoutMainWindow", Switch::ToOffline, false, true, true, {false, true}, {},
+                         {true, true}}),
+    [](const auto& info) { return row_name(info.param.name); });
+
+// --- ReconnectMonitor --------------------------------------------------------------------------
+
+struct IdleRow {
+  const char* name;
+  Flags flags;
+};
+
+class MonitorIdle : public PageSourceTest, public ::testing::TestWithParam<IdleRow> {};
+
+TEST_P(MonitorIdle, MakesNoProbeWhileAFlagIsSet) {
+  platform.accept_connections();
+  set_flags(GetParam().flags);
+  start_monitor();
+  let_cycles_pass();
+
+  EXPECT_EQ(platform.accepted(), 0u);
+  EXPECT_EQ(shell->pending_tasks(), 0u);
+  EXPECT_EQ(shell->log(), Log{});
+  EXPECT_EQ(flag_values(), GetParam().flags) << "the monitor clears no flag";
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, MonitorIdle,
+                         ::testing::Values(IdleRow{"ManualOffline", {true, false}},
+                                           IdleRow{"ShowingLive", {false, true}},
+                                           IdleRow{"Both", {true, true}}),
+                         [](const auto& info) { return row_name(info.param.name); });
+
+// The user switches after the monitor's probe has succeeded but before its step has run on the
+// event loop: the switch stands.
+class SwitchDuringMonitorProbe : public PageSourceTest, public ::testing::TestWithParam<Switch> {};
+
+TEST_P(SwitchDuringMonitorProbe, IsNotUndone) {
+  platform.accept_connections();
+  add_main_window(kOffline, /*visible=*/false);
+  start_monitor();
+  ASSERT_TRUE(monitor_step_posted());
+
+  bool live = GetParam() == Switch::ToLive;
+  if (live) {
+    switch_to_live(app, flags, settings);
+  } else {
+    switch_to_offline(app, flags, settings);
+  }
+  shell->clear_log();
+  shell->drain();
+  let_cycles_pass();
+  shell->drain();
+
+  EXPECT_EQ(shell->log(), Log{}) << "the monitor's step must leave the window alone";
+  EXPECT_EQ(flag_values(), (live ? Flags{false, true} : Flags{true, false}));
+  EXPECT_EQ(shell->window_state("main").url, live ? kLive : kOffline);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, SwitchDuringMonitorProbe, ::testing::Values(Switch::ToLive, Switch::ToOffline),
+                         [](const auto& info) {
+                           return std::string(info.param == Switch::ToLive ? "ReloadLive" : "OfflineMode");
+                         });
+
+struct CycleRow {
+  const char* name;
+  bool has_window;
+  bool navigation_delivered;
+  bool address_parses;
+  Log log;
+  bool showing_live_after;
+};
+
+class MonitorCycle : public PageSourceTest, public ::testing::TestWithParam<CycleRow> {};
+
+TEST_P(MonitorCycle, AfterASuccessfulProbe) {
+  const CycleRow& row = GetParam();
+  platform.accept_connections();
+  add_main_window(kOffline, /*visible=*/false);
+  if (!row.has_window) shell->remove_window("main");
+  shell->fail_navigation = !row.navigation_delivered;
+  if (!row.address_parses) settings.live_url = kNotAnAddress;
+  start_monitor();
+  ASSERT_TRUE(monitor_step_posted());
+  shell->drain();
+
+  EXPECT_EQ(shell->log(), row.log);
+  EXPECT_EQ(flag_values(), (Flags{false, row.showing_live_after}));
+  if (row.showing_live_after) return;
+  // A skipped cycle does not end the monitor: it keeps probing.
+  std::size_t probes = platform.accepted();
+  EXPECT_TRUE(platform.wait_for_accepted(probes + 2, 3s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MonitorCycle,
+    ::testing::Values(CycleRow{"Delivered", true, true, true, {"main.navigate " + kLive}, true},
+                      CycleRow{"UndeliveredStillSetsShowingLive", true, false, true, {"main.navigate " + kLive}, true},
+                      CycleRow{"WithoutMainWindowSkipsTheCycle", false, true, true, {}, false},
+                      CycleRow{"AddressThatDoesNotParseSkipsTheCycle", true, true, false, {}, false}),
+    [](const auto& info) { return row_name(info.param.name); });
+
+// --- The setup step ----------------------------------------------------------------------------
+
+TEST_F(PageSource, SetupStepEndsWithTheFirstChoiceOfPageSource) {
+  app::RunSettings run_settings = app::RunSettings::built_in();
+  run_settings.guard_address = testing::loopback_address(testing::free_loopback_port());
+  run_settings.probe_address = platform.address();
+  run_settings.reconnect_interval = settings.reconnect_interval;
+
+  ASSERT_TRUE(app::setup_step(app, run_settings, flags));
+
+  Log log = shell->log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "main.navigate " + kOffline);
+  EXPECT_EQ(flag_values(), (Flags{false, false}));
+  platform.accept_connections();
+  EXPECT_TRUE(monitor_step_posted()) << "the reconnect monitor runs";
+}
+
+}  // namespace
+}  // namespace quillomar::connectivity
