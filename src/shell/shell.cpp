@@ -20,7 +20,7 @@ Builder& Builder::setup(SetupStep step) {
   return *this;
 }
 
-Result<std::shared_ptr<MenuItem>> AppHandle::create_menu_item(MenuItemSpec) {
+Result<std::shared_ptr<MenuItem>> AppHandle::create_menu_item(MenuItemOptions) {
   return Error{"this window shell has no menus"};
 }
 
@@ -28,7 +28,7 @@ Result<std::shared_ptr<Menu>> AppHandle::create_menu(std::vector<std::shared_ptr
   return Error{"this window shell has no menus"};
 }
 
-Result<std::shared_ptr<TrayIcon>> AppHandle::create_tray_icon(TrayIconSpec) {
+Result<std::shared_ptr<TrayIcon>> AppHandle::create_tray_icon(TrayIconOptions) {
   return Error{"this window shell has no tray"};
 }
 

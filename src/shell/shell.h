@@ -52,9 +52,9 @@ class AppHandle {
 
   // Native menus and the tray icon (shell/tray.h). Made on the event-loop thread; each creation
   // answers the Error that prevented it. A shell without them answers an Error.
-  virtual Result<std::shared_ptr<MenuItem>> create_menu_item(MenuItemSpec spec);
+  virtual Result<std::shared_ptr<MenuItem>> create_menu_item(MenuItemOptions options);
   virtual Result<std::shared_ptr<Menu>> create_menu(std::vector<std::shared_ptr<MenuItem>> items);
-  virtual Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconSpec spec);
+  virtual Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconOptions options);
   // The configuration's default window icon; nothing when it has none.
   virtual std::optional<config::RgbaImage> default_window_icon();
 };

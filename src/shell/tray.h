@@ -16,7 +16,7 @@ namespace quillomar::shell {
 class AppHandle;
 
 // What a menu item is made of. The id names the item in menu events; no accelerator, no image.
-struct MenuItemSpec {
+struct MenuItemOptions {
   enum class Kind { Plain, Check };
   std::string id;
   std::string text;
@@ -71,7 +71,7 @@ class TrayIcon;
 using MenuHandler = std::function<void(const std::shared_ptr<AppHandle>& app, const std::string& item_id)>;
 using TrayClickHandler = std::function<void(TrayIcon& tray, const TrayEvent& event)>;
 
-struct TrayIconSpec {
+struct TrayIconOptions {
   std::optional<config::RgbaImage> icon;  // none: an icon without image
   bool icon_is_template = false;          // false: shown in its own colours
   std::string tooltip;

@@ -16,16 +16,16 @@ namespace quillomar::tray {
 struct MenuEntry {
   std::string_view id;
   std::string_view text;
-  shell::MenuItemSpec::Kind kind;
+  shell::MenuItemOptions::Kind kind;
 };
 
 // The menu, in order: five items, no separator.
 inline constexpr std::array<MenuEntry, 5> kMenuEntries = {{
-    {"open", "Open Quillomar", shell::MenuItemSpec::Kind::Plain},
-    {"autostart", "Auto-Start on Boot", shell::MenuItemSpec::Kind::Check},
-    {"reload_live", "Connect to Live Platform (Online)", shell::MenuItemSpec::Kind::Plain},
-    {"offline_mode", "Switch to Cached Offline Bundle", shell::MenuItemSpec::Kind::Plain},
-    {"quit", "Quit Quillomar", shell::MenuItemSpec::Kind::Plain},
+    {"open", "Open Quillomar", shell::MenuItemOptions::Kind::Plain},
+    {"autostart", "Auto-Start on Boot", shell::MenuItemOptions::Kind::Check},
+    {"reload_live", "Connect to Live Platform (Online)", shell::MenuItemOptions::Kind::Plain},
+    {"offline_mode", "Switch to Cached Offline Bundle", shell::MenuItemOptions::Kind::Plain},
+    {"quit", "Quit Quillomar", shell::MenuItemOptions::Kind::Plain},
 }};
 
 // Creates the five menu items (the check item `autostart` checked as autostart says), the menu

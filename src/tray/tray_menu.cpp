@@ -29,9 +29,9 @@ shell::Status build_tray(const std::shared_ptr<shell::AppHandle>& app, bool auto
   std::vector<std::shared_ptr<shell::MenuItem>> items;
   std::shared_ptr<shell::MenuItem> autostart_item;
   for (const MenuEntry& entry : kMenuEntries) {
-    shell::MenuItemSpec spec{std::string(entry.id), std::string(entry.text), entry.kind};
-    if (entry.id == "autostart") spec.checked = autostart;
-    auto item = app->create_menu_item(std::move(spec));
+    shell::MenuItemOptions options{std::string(entry.id), std::string(entry.text), entry.kind};
+    if (entry.id == "autostart") options.checked = autostart;
+    auto item = app->create_menu_item(std::move(options));
     if (!item) return item.error();
     if (entry.id == "autostart") autostart_item = item.value();
     items.push_back(std::move(item.value()));
@@ -40,19 +40,19 @@ shell::Status build_tray(const std::shared_ptr<shell::AppHandle>& app, bool auto
   auto menu = app->create_menu(std::move(items));
   if (!menu) return menu.error();
 
-  shell::TrayIconSpec spec;
-  spec.icon = app->default_window_icon();
-  spec.icon_is_template = false;
-  spec.tooltip = std::string(config::kTrayTooltip);
-  spec.menu = std::move(menu.value());
-  spec.menu_on_left_click = true;
-  spec.on_menu = [autostart_item, flags, settings](const std::shared_ptr<shell::AppHandle>& app,
+  shell::TrayIconOptions options;
+  options.icon = app->default_window_icon();
+  options.icon_is_template = false;
+  options.tooltip = std::string(config::kTrayTooltip);
+  options.menu = std::move(menu.value());
+  options.menu_on_left_click = true;
+  options.on_menu = [autostart_item, flags, settings](const std::shared_ptr<shell::AppHandle>& app,
                                                    const std::string& id) {
     on_menu_event(app, id, *autostart_item, flags, settings);
   };
-  spec.on_click = on_tray_event;
+  options.on_click = on_tray_event;
 
-  auto tray = app->create_tray_icon(std::move(spec));
+  auto tray = app->create_tray_icon(std::move(options));
   if (!tray) return tray.error();
   return {};
 }

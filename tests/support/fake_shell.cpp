@@ -76,10 +76,10 @@ class FakeMenuItem : public shell::MenuItem {
     auto shell = shell_.lock();
     if (!shell) return shell::Error{"the shell is gone"};
     std::lock_guard lock(shell->mutex_);
-    const auto& spec = shell->menu_items_.at(index_);
+    const auto& options = shell->menu_items_.at(index_);
     if (shell->fail_check_state) return shell::Error{"checked state unavailable"};
-    if (spec.kind != shell::MenuItemSpec::Kind::Check) return shell::Error{id_ + " is not a check item"};
-    return spec.checked;
+    if (options.kind != shell::MenuItemOptions::Kind::Check) return shell::Error{id_ + " is not a check item"};
+    return options.checked;
   }
   size_t index() const { return index_; }
 
@@ -127,22 +127,22 @@ class FakeAppHandle : public shell::AppHandle {
     shell_->exit_status_ = status;
   }
 
-  shell::Result<std::shared_ptr<shell::MenuItem>> create_menu_item(shell::MenuItemSpec spec) override {
+  shell::Result<std::shared_ptr<shell::MenuItem>> create_menu_item(shell::MenuItemOptions options) override {
     std::lock_guard lock(shell_->mutex_);
-    if (auto failed = creation_failed("menu_item.create " + spec.id)) return *failed;
-    shell_->menu_items_.push_back(spec);
+    if (auto failed = creation_failed("menu_item.create " + options.id)) return *failed;
+    shell_->menu_items_.push_back(options);
     return std::shared_ptr<shell::MenuItem>(
-        std::make_shared<FakeMenuItem>(shell_, shell_->menu_items_.size() - 1, spec.id));
+        std::make_shared<FakeMenuItem>(shell_, shell_->menu_items_.size() - 1, options.id));
   }
   shell::Result<std::shared_ptr<shell::Menu>> create_menu(std::vector<std::shared_ptr<shell::MenuItem>> items) override {
     std::lock_guard lock(shell_->mutex_);
     if (auto failed = creation_failed("menu.create")) return *failed;
     return std::shared_ptr<shell::Menu>(std::make_shared<FakeMenu>(std::move(items)));
   }
-  shell::Result<std::shared_ptr<shell::TrayIcon>> create_tray_icon(shell::TrayIconSpec spec) override {
+  shell::Result<std::shared_ptr<shell::TrayIcon>> create_tray_icon(shell::TrayIconOptions options) override {
     std::lock_guard lock(shell_->mutex_);
     if (auto failed = creation_failed("tray_icon.create")) return *failed;
-    shell_->tray_icons_.push_back(std::move(spec));
+    shell_->tray_icons_.push_back(std::move(options));
     return std::shared_ptr<shell::TrayIcon>(std::make_shared<FakeTrayIcon>(shell_->handle()));
   }
   std::optional<config::RgbaImage> default_window_icon() override {
@@ -237,12 +237,12 @@ std::optional<int> FakeShell::exit_status() {
   return exit_status_;
 }
 
-std::vector<shell::MenuItemSpec> FakeShell::menu_items() {
+std::vector<shell::MenuItemOptions> FakeShell::menu_items() {
   std::lock_guard lock(mutex_);
   return menu_items_;
 }
 
-std::vector<shell::TrayIconSpec> FakeShell::tray_icons() {
+std::vector<shell::TrayIconOptions> FakeShell::tray_icons() {
   std::lock_guard lock(mutex_);
   return tray_icons_;
 }
@@ -254,24 +254,24 @@ std::vector<std::string> FakeShell::item_ids(const shell::Menu& menu) {
 }
 
 void FakeShell::pick_menu_item(const std::string& id, size_t tray) {
-  shell::TrayIconSpec spec = tray_icons().at(tray);
-  if (spec.menu) {
-    for (const auto& item : spec.menu->items()) {
+  shell::TrayIconOptions options = tray_icons().at(tray);
+  if (options.menu) {
+    for (const auto& item : options.menu->items()) {
       auto* fake = dynamic_cast<FakeMenuItem*>(item.get());
       if (!fake || item->id() != id) continue;
       std::lock_guard lock(mutex_);
       auto& state = menu_items_.at(fake->index());
-      if (state.kind == shell::MenuItemSpec::Kind::Check) state.checked = !state.checked;
+      if (state.kind == shell::MenuItemOptions::Kind::Check) state.checked = !state.checked;
     }
   }
   record("menu_event " + id);
-  if (spec.on_menu) spec.on_menu(handle(), id);
+  if (options.on_menu) options.on_menu(handle(), id);
 }
 
 void FakeShell::fire_tray_event(const shell::TrayEvent& event, size_t tray) {
-  shell::TrayIconSpec spec = tray_icons().at(tray);
+  shell::TrayIconOptions options = tray_icons().at(tray);
   FakeTrayIcon icon(handle());
-  if (spec.on_click) spec.on_click(icon, event);
+  if (options.on_click) options.on_click(icon, event);
 }
 
 shell::Status FakeBackend::run(shell::Builder builder_in, config::Context context_in) {

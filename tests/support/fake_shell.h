@@ -68,9 +68,9 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
   std::optional<int> exit_status();
 
   // Menus and tray icons made so far. Items keep their live state (the checked flag flips on
-  // picks); a tray icon's spec keeps its menu and handlers.
-  std::vector<shell::MenuItemSpec> menu_items();
-  std::vector<shell::TrayIconSpec> tray_icons();
+  // picks); a tray icon's options keep its menu and handlers.
+  std::vector<shell::MenuItemOptions> menu_items();
+  std::vector<shell::TrayIconOptions> tray_icons();
   // The ids of a menu's items, in order.
   static std::vector<std::string> item_ids(const shell::Menu& menu);
 
@@ -84,8 +84,8 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
   friend class FakeWindow;
   friend class FakeAppHandle;
   friend class FakeMenuItem;
-  std::vector<shell::MenuItemSpec> menu_items_;
-  std::vector<shell::TrayIconSpec> tray_icons_;
+  std::vector<shell::MenuItemOptions> menu_items_;
+  std::vector<shell::TrayIconOptions> tray_icons_;
   std::mutex mutex_;
   std::map<std::string, FakeWindowState> windows_;
   std::vector<std::string> log_;

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using testing::FakeShell;
 using testing::FakeWindowState;
 using Log = std::vector<std::string>;
-using Kind = shell::MenuItemSpec::Kind;
+using Kind = shell::MenuItemOptions::Kind;
 using Event = shell::TrayEvent;
 
 const Log kReveal = {"main.unminimize", "main.show", "main.set_focus"};

@@ -66,9 +66,9 @@ class QtAppHandle : public AppHandle {
   void post(std::function<void()> task) override;
   void exit(int status) override;
   // Defined with the tray, in qt_tray.cpp.
-  Result<std::shared_ptr<MenuItem>> create_menu_item(MenuItemSpec spec) override;
+  Result<std::shared_ptr<MenuItem>> create_menu_item(MenuItemOptions options) override;
   Result<std::shared_ptr<Menu>> create_menu(std::vector<std::shared_ptr<MenuItem>> items) override;
-  Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconSpec spec) override;
+  Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconOptions options) override;
   std::optional<config::RgbaImage> default_window_icon() override;
 
  private:

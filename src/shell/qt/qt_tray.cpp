@@ -55,9 +55,9 @@ QtMenu::~QtMenu() {
   if (menu_) menu_->deleteLater();
 }
 
-QtTray::QtTray(QtApp* app, TrayIconSpec spec)
-    : QObject(app), app_(app), spec_(std::move(spec)), icon_(new QSystemTrayIcon(this)) {
-  auto* menu = dynamic_cast<QtMenu*>(spec_.menu.get());
+QtTray::QtTray(QtApp* app, TrayIconOptions options)
+    : QObject(app), app_(app), options_(std::move(options)), icon_(new QSystemTrayIcon(this)) {
+  auto* menu = dynamic_cast<QtMenu*>(options_.menu.get());
   if (menu && menu->menu()) {
     icon_->setContextMenu(menu->menu());  // opens on a right click
     for (const auto& item : menu->items()) {
@@ -65,7 +65,7 @@ QtTray::QtTray(QtApp* app, TrayIconSpec spec)
       if (!qt_item || !qt_item->action()) continue;
       // A checkable action has already flipped when triggered is emitted.
       connect(qt_item->action(), &QAction::triggered, this, [this, id = qt_item->id()] {
-        if (spec_.on_menu) spec_.on_menu(app_handle(), id);
+        if (options_.on_menu) options_.on_menu(app_handle(), id);
       });
     }
   }
@@ -76,7 +76,7 @@ std::shared_ptr<AppHandle> QtTray::app_handle() const { return std::make_shared<
 
 void QtTray::show(const QIcon& image) {
   icon_->setIcon(image);
-  icon_->setToolTip(QString::fromStdString(spec_.tooltip));
+  icon_->setToolTip(QString::fromStdString(options_.tooltip));
   icon_->show();
 }
 
@@ -85,8 +85,8 @@ void QtTray::on_activated(QSystemTrayIcon::ActivationReason reason) {
     case QSystemTrayIcon::Trigger:
       // Qt reports a left click as one activation; the program sees it as the button's release.
       deliver_click(TrayEvent::Kind::Click, TrayEvent::Button::Left);
-      if (spec_.menu_on_left_click) {
-        if (auto* menu = dynamic_cast<QtMenu*>(spec_.menu.get()); menu && menu->menu()) {
+      if (options_.menu_on_left_click) {
+        if (auto* menu = dynamic_cast<QtMenu*>(options_.menu.get()); menu && menu->menu()) {
           menu->menu()->popup(QCursor::pos());
         }
       }
@@ -106,7 +106,7 @@ void QtTray::on_activated(QSystemTrayIcon::ActivationReason reason) {
 }
 
 void QtTray::deliver_click(TrayEvent::Kind kind, TrayEvent::Button button) {
-  if (!spec_.on_click) return;
+  if (!options_.on_click) return;
   TrayEvent event;
   event.kind = kind;
   event.button = button;
@@ -116,7 +116,7 @@ void QtTray::deliver_click(TrayEvent::Kind kind, TrayEvent::Button button) {
   const QRect rect = icon_->geometry();
   event.icon_rect = {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
   QtTrayIcon tray(this);
-  spec_.on_click(tray, event);
+  options_.on_click(tray, event);
 }
 
 std::shared_ptr<AppHandle> QtTrayIcon::app() {
@@ -124,15 +124,15 @@ std::shared_ptr<AppHandle> QtTrayIcon::app() {
   return tray_->app_handle();
 }
 
-Result<std::shared_ptr<MenuItem>> QtAppHandle::create_menu_item(MenuItemSpec spec) {
+Result<std::shared_ptr<MenuItem>> QtAppHandle::create_menu_item(MenuItemOptions options) {
   if (!on_gui_thread(app_)) return kNotOnEventLoop;
-  auto* action = new QAction(QString::fromStdString(spec.text));
-  action->setEnabled(spec.enabled);
-  if (spec.kind == MenuItemSpec::Kind::Check) {
+  auto* action = new QAction(QString::fromStdString(options.text));
+  action->setEnabled(options.enabled);
+  if (options.kind == MenuItemOptions::Kind::Check) {
     action->setCheckable(true);
-    action->setChecked(spec.checked);
+    action->setChecked(options.checked);
   }
-  return std::shared_ptr<MenuItem>(std::make_shared<QtMenuItem>(std::move(spec.id), action));
+  return std::shared_ptr<MenuItem>(std::make_shared<QtMenuItem>(std::move(options.id), action));
 }
 
 Result<std::shared_ptr<Menu>> QtAppHandle::create_menu(std::vector<std::shared_ptr<MenuItem>> items) {
@@ -143,12 +143,12 @@ Result<std::shared_ptr<Menu>> QtAppHandle::create_menu(std::vector<std::shared_p
   return std::shared_ptr<Menu>(std::make_shared<QtMenu>(std::move(items)));
 }
 
-Result<std::shared_ptr<TrayIcon>> QtAppHandle::create_tray_icon(TrayIconSpec spec) {
+Result<std::shared_ptr<TrayIcon>> QtAppHandle::create_tray_icon(TrayIconOptions options) {
   if (!on_gui_thread(app_)) return kNotOnEventLoop;
-  if (spec.menu && !dynamic_cast<QtMenu*>(spec.menu.get())) return Error{"a menu of another shell"};
-  Result<QIcon> image = tray_image(spec.icon);
+  if (options.menu && !dynamic_cast<QtMenu*>(options.menu.get())) return Error{"a menu of another shell"};
+  Result<QIcon> image = tray_image(options.icon);
   if (!image) return image.error();
-  auto* tray = new QtTray(app_, std::move(spec));
+  auto* tray = new QtTray(app_, std::move(options));
   tray->show(image.value());
   return std::shared_ptr<TrayIcon>(std::make_shared<QtTrayIcon>(tray));
 }

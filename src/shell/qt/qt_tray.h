@@ -47,7 +47,7 @@ class QtMenu : public Menu {
 class QtTray : public QObject {
   Q_OBJECT
  public:
-  QtTray(QtApp* app, TrayIconSpec spec);
+  QtTray(QtApp* app, TrayIconOptions options);
   std::shared_ptr<AppHandle> app_handle() const;
   void show(const QIcon& image);
 
@@ -56,7 +56,7 @@ class QtTray : public QObject {
   void deliver_click(TrayEvent::Kind kind, TrayEvent::Button button);
 
   QtApp* app_;
-  TrayIconSpec spec_;
+  TrayIconOptions options_;
   QSystemTrayIcon* icon_;
 };
 
