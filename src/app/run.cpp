@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/run.h"
 
+#include "app/command_handler.h"
 #include "app/context_thread.h"
 #include "app/fatal.h"
 #include "app/setup.h"
@@ -32,7 +33,7 @@ void run(const RunSettings& settings, const BackendLoader& load_backend) {
 
   std::unique_ptr<shell::Backend> backend = load_backend();
   shell::Builder builder;
-  builder.command_handler([](shell::Invoke) { return false; })
+  builder.command_handler(make_command_handler(settings.probe_address))
       .window_event_handler(on_window_event)
       .setup([settings, flags](const std::shared_ptr<shell::AppHandle>& app) {
         return setup_step(app, settings, flags);

@@ -54,6 +54,8 @@ shell::Result<Context> build_context() {
   if (!base) return shell::Error{"the development address does not parse"};
   auto version = SemanticVersion::parse(kVersion);
   if (!version) return shell::Error{"the version does not parse"};
+  auto permissions = build_page_permissions();
+  if (!permissions) return permissions.error();
 
   Context c;
   c.product_name = std::string(kProductName);
@@ -67,6 +69,7 @@ shell::Result<Context> build_context() {
   c.default_window_icon = RgbaImage{32, 32, {pixels.begin(), pixels.end()}};
   c.app_icon_icns.assign(icon_icns().begin(), icon_icns().end());
   c.config_dir = QUILLOMAR_CONFIG_DIR;
+  c.page_permissions = std::move(permissions.value());
   return c;
 }
 

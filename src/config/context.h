@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/page_permissions.h"
 #include "config/url.h"
 #include "shell/result.h"
 
@@ -62,6 +63,7 @@ struct Context {
   std::vector<std::uint8_t> app_icon_icns;
   std::map<std::string, std::string> packaged_pages;  // path -> content; empty
   std::string config_dir;
+  PagePermissions page_permissions;  // the grant and the command table resolved from it
 };
 
 // Resolves a window's page setting against the base address: "index.html" is the base itself.

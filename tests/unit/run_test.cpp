@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "app/context_thread.h"
 #include "app/fatal.h"
 #include "config/settings.h"
@@ -59,6 +62,38 @@ TEST_F(Run, AssemblesTheApplicationAndRunsTheSetupStepOnce) {
   EXPECT_EQ(shell->window_state("main").url, config::kLiveUrl);
   EXPECT_FALSE(shell->request_close(*shell->builder, "main"));
   EXPECT_TRUE(shell->has_window("main"));
+}
+
+// A resolver that keeps its first answer for a test to wait on.
+class KeptAnswer : public shell::Resolver {
+ public:
+  void resolve(std::string json) override { keep("resolve " + json); }
+  void reject(std::string message) override { keep("reject " + message); }
+  std::string wait() {
+    std::unique_lock lock(mutex_);
+    given_.wait_for(lock, std::chrono::seconds(10), [&] { return !answer_.empty(); });
+    return answer_;
+  }
+
+ private:
+  void keep(std::string answer) {
+    std::lock_guard lock(mutex_);
+    if (answer_.empty()) answer_ = std::move(answer);
+    given_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable given_;
+  std::string answer_;
+};
+
+TEST_F(Run, RegistersTheCommandHandlerThatProbesTheSettingsPlatform) {
+  run(settings(), loader());
+  ASSERT_TRUE(shell->builder);
+  const auto& handler = shell->builder->command_handler();
+  auto answer = std::make_shared<KeptAnswer>();
+  EXPECT_TRUE(handler(shell::Invoke{"check_online_status", "{}", answer}));
+  EXPECT_EQ(answer->wait(), "resolve true");
+  EXPECT_FALSE(handler(shell::Invoke{"window.title", "{}", std::make_shared<KeptAnswer>()}));
 }
 
 TEST_F(Run, ShellThatCannotBuildTheApplicationIsFatal) {

@@ -19,6 +19,15 @@ MainWindow* QtApp::find_window(const std::string& label) {
   return it == windows_.end() ? nullptr : it->second.data();
 }
 
+std::vector<std::string> QtApp::window_labels() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : windows_) {
+    if (window) labels.push_back(label);
+  }
+  return labels;
+}
+
 void QtApp::close_all_windows() {
   std::map<std::string, QPointer<MainWindow>> windows;
   {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "shell/qt/main_window.h"
 #include "shell/shell.h"
@@ -26,6 +27,8 @@ class QtApp : public QObject {
   void add_window(const std::string& label, MainWindow* window);
   // Any thread; nullptr when there is no such window.
   MainWindow* find_window(const std::string& label);
+  // Any thread; the labels of the windows that still exist, in label order.
+  std::vector<std::string> window_labels();
   void close_all_windows();
 
  private:

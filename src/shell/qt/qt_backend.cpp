@@ -14,9 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/page_bridge.h"
+#include "shell/qt/bridge_endpoint.h"
 #include "shell/qt/local_scheme.h"
 #include "shell/qt/main_window.h"
 #include "shell/qt/qt_app.h"
+#include "shell/qt/qt_desktop.h"
 #include "config/settings.h"
 #include "shell/shell.h"
 
@@ -65,8 +68,8 @@ void place(MainWindow& window, const config::WindowConfig& config) {
   }
 }
 
-MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, const config::Context& context,
-                          const config::WindowConfig& config) {
+MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, PageBridge& bridge,
+                          const config::Context& context, const config::WindowConfig& config) {
   const std::string label = config.label;
   auto* window = new MainWindow(profile, [&app, label] {
     QtWindow target(&app, label);
@@ -75,6 +78,7 @@ MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, const config::
     return !event.close_prevented;
   });
   window->setWindowIcon(window_icon(context));
+  install_page_bridge(&app, bridge, window->view()->page(), label);
   place(*window, config);
   app.add_window(label, window);
   window->view()->setUrl(QUrl(QString::fromStdString(config::resolve_start_page(context, config))));
@@ -88,6 +92,8 @@ MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, const config::
 class QtBackend : public Backend {
  public:
   Status run(Builder builder, config::Context context) override {
+    auto key = BridgeKey::generate();
+    if (!key) return key.error();
     register_local_scheme(context.local_scheme);
     static int argc = 1;
     static char name[] = "quillomar-desktop";
@@ -104,9 +110,11 @@ class QtBackend : public Backend {
     app->default_window_icon = context.default_window_icon;
     QWebEngineProfile* profile = make_profile(context, app);
     auto handle = std::make_shared<QtAppHandle>(app);
+    QtDesktop desktop(app);
+    PageBridge bridge(context, key.value(), app->builder().command_handler(), desktop);
 
     QTimer::singleShot(0, app, [&] {
-      for (const auto& window : context.windows) create_window(*app, profile, context, window);
+      for (const auto& window : context.windows) create_window(*app, profile, bridge, context, window);
       run_setup_step(app->builder(), handle);
     });
     const int status = QApplication::exec();
@@ -114,6 +122,7 @@ class QtBackend : public Backend {
     // Pages go before their profile, so website data is written out; then the process ends at
     // once, without waiting for background threads that still hold application handles.
     app->close_all_windows();
+    desktop.close_devtools();
     delete profile;
     std::fflush(nullptr);
     std::_Exit(status);

@@ -1,0 +1,154 @@
+# SPDX-License-Identifier: MIT
+"""The page bridge on the real binary: window.__quillomar_bridge__.invoke from pages of different
+origins, the program's check_online_status against the stand-in platform, refusals, the per-launch
+key, and that a pending call leaves the window responsive."""
+import json
+import re
+import time
+
+from conftest import LIVE_URL, wait_for
+
+BRIDGE = "window.__quillomar_bridge__"
+
+
+def invoke(devtools, command, args=None, timeout=60):
+    """Calls the bridge from the page and waits for its promise: ("ok", value) or ("error", text)."""
+    call = f"{BRIDGE}.invoke({json.dumps(command)}" + (f", {json.dumps(args)})" if args is not None else ")")
+    return devtools.evaluate(call, timeout=timeout)
+
+
+def open_page(app, url):
+    """Sends the web view to url and waits until the new document has its bridge."""
+    devtools = app.devtools()
+    if devtools.current_url() != url:
+        devtools.navigate(url)
+    app.wait_url(url)
+    wait_for(lambda: devtools.evaluate(f"document.readyState === 'complete' && typeof {BRIDGE}",
+                                       await_promise=False) == ("ok", "object"),
+             30, interval=0.2, message=f"the bridge in {url}")
+    return devtools
+
+
+def test_live_page_gets_its_online_status_and_the_core_commands(launch, platform):
+    platform.up()
+    app = launch()
+    devtools = open_page(app, LIVE_URL)
+
+    assert invoke(devtools, "check_online_status") == ("ok", True)
+    # Arguments are ignored.
+    assert invoke(devtools, "check_online_status", {"address": "example.org:1"}) == ("ok", True)
+
+    # Reads of the families the shell serves.
+    assert invoke(devtools, "window.title") == ("ok", "Quillomar")
+    assert invoke(devtools, "window.inner_size") == ("ok", {"width": 1280, "height": 840})
+    assert invoke(devtools, "window.is_visible") == ("ok", True)
+    assert invoke(devtools, "app.name") == ("ok", "Quillomar")
+    assert invoke(devtools, "app.version") == ("ok", "0.1.0")
+    assert invoke(devtools, "app.identifier") == ("ok", "io.quillomar.desktop")
+    assert invoke(devtools, "webview.list") == ("ok", [{"label": "main", "window_label": "main"}])
+    status, size = invoke(devtools, "webview.size")
+    assert status == "ok" and size == {"width": 1280, "height": 840}
+    assert invoke(devtools, "window.toggle_maximize") == ("ok", None)
+    wait_for(lambda: invoke(devtools, "window.is_maximized") == ("ok", True), 10, message="maximized")
+    # A family command outside the table, names that differ from the program's command, an
+    # unknown name, and a family that is in the table but not served yet.
+    assert invoke(devtools, "window.set_title", {"title": "x"}) == (
+        "error", "Command window.set_title not allowed by ACL")
+    assert invoke(devtools, "window.close") == ("error", "Command window.close not allowed by ACL")
+    assert invoke(devtools, "Check_online_status") == ("error", "Command Check_online_status not found")
+    assert invoke(devtools, "check_online_status ") == ("error", "Command check_online_status  not found")
+    assert invoke(devtools, "open_settings") == ("error", "Command open_settings not found")
+    assert invoke(devtools, "tray.create") == ("error", "Command tray.create not implemented yet")
+
+    platform.down()
+    assert invoke(devtools, "check_online_status") == ("ok", False)
+
+
+def test_pages_of_the_platform_get_core_commands_only_and_others_nothing(launch, platform):
+    platform.up()
+    app = launch()
+    for url in ["https://other.quillomar.ai/", "https://quillomar.ai/account"]:
+        devtools = open_page(app, url)
+        assert invoke(devtools, "check_online_status") == (
+            "error", "Command check_online_status not allowed by ACL"), url
+        assert invoke(devtools, "window.title") == ("ok", "Quillomar"), url
+        assert invoke(devtools, "window.set_title", {"title": "x"}) == (
+            "error", "Command window.set_title not allowed by ACL"), url
+        assert invoke(devtools, "open_settings") == ("error", "Command open_settings not allowed by ACL"), url
+
+    devtools = open_page(app, "https://outside.example/")
+    assert invoke(devtools, "window.title") == ("error", "Command window.title not allowed by ACL")
+    assert invoke(devtools, "check_online_status") == ("error", "Command check_online_status not allowed by ACL")
+
+
+def test_bridge_object_is_fixed_keyed_and_absent_from_frames(launch, platform):
+    platform.up()
+    app = launch()
+    devtools = open_page(app, LIVE_URL)
+
+    # Page scripts can neither replace nor redefine it, nor reach anything but invoke.
+    tamper = f"""(() => {{
+        try {{ window.__quillomar_bridge__ = {{}}; }} catch (e) {{}}
+        try {{ delete window.__quillomar_bridge__; }} catch (e) {{}}
+        try {{ Object.defineProperty(window, '__quillomar_bridge__', {{value: {{}}}}); }} catch (e) {{}}
+        try {{ {BRIDGE}.invoke = () => 'mine'; }} catch (e) {{}}
+        try {{ qt.webChannelTransport.onmessage = () => {{}}; }} catch (e) {{}}
+        try {{ qt = {{}}; }} catch (e) {{}}
+        return Object.getOwnPropertyNames({BRIDGE}).join(',') + ' ' + typeof {BRIDGE}.invoke;
+    }})()"""
+    assert devtools.evaluate(tamper, await_promise=False) == ("ok", "invoke function")
+    assert invoke(devtools, "window.title") == ("ok", "Quillomar")
+
+    # A frame inside the page has no bridge of its own.
+    frame = """new Promise(resolve => {
+        const f = document.createElement('iframe');
+        f.srcdoc = '<p>frame</p>';
+        f.onload = () => resolve(typeof f.contentWindow.__quillomar_bridge__);
+        document.body.appendChild(f);
+    })"""
+    assert devtools.evaluate(frame) == ("ok", "undefined")
+
+    # Calls that bypass the bridge object carry no key or a wrong one: dropped, one line each.
+    forged = """(() => {
+        const send = (key) => qt.webChannelTransport.send(JSON.stringify({type: 6,
+            object: 'quillomar_bridge', method: 'call', args: [key, 'forged:1', 'check_online_status', '{}'],
+            id: 9001}));
+        send(null);
+        send('00000000000000000000000000000000');
+        return true;
+    })()"""
+    assert devtools.evaluate(forged, await_promise=False) == ("ok", True)
+    def key_lines():
+        lines = [line for line in app.stderr().splitlines() if line.startswith("page bridge:")]
+        return lines if len(lines) >= 2 else None
+    lines = wait_for(key_lines, 10, message="two lines about the key")
+    assert lines == ["page bridge: dropped a call with a missing key from https://app.quillomar.ai",
+                     "page bridge: dropped a call with a wrong key from https://app.quillomar.ai"]
+    assert not re.search(r"[0-9a-f]{32}", app.stderr())
+    # The bridge keeps answering after the forgeries.
+    assert invoke(devtools, "check_online_status") == ("ok", True)
+
+
+def test_window_hides_on_close_while_a_call_waits_for_a_silent_platform(launch, platform, desktop):
+    platform.up()
+    app = launch()
+    wid = app.window()
+    devtools = open_page(app, LIVE_URL)
+    wait_for(lambda: desktop.is_shown(wid), 10, message="window shown")
+
+    platform.silent()
+    # The call starts a moment after the evaluation returns: while the application would be
+    # blocked, the DevTools server (which runs on its event loop too) would not answer either.
+    started = devtools.evaluate(f"""window.__answer = 'pending';
+        setTimeout(() => {BRIDGE}.invoke('check_online_status').then(v => window.__answer = v), 300);
+        true""", await_promise=False)
+    assert started == ("ok", True)
+    time.sleep(0.6)  # the probe is under way: a connection attempt to the silent platform takes 1.5 s
+    closed_at = time.monotonic()
+    desktop.close(wid)
+    wait_for(lambda: not desktop.is_viewable(wid), 1.0, interval=0.05, message="the window to hide")
+    assert time.monotonic() - closed_at < 1.0
+    assert devtools.evaluate("window.__answer", await_promise=False) == ("ok", "pending")
+    # The call is still answered, once the connection attempt gives up.
+    wait_for(lambda: devtools.evaluate("window.__answer", await_promise=False) == ("ok", False), 15,
+             interval=0.2, message="the pending call to resolve false")

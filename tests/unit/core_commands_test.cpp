@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+#include "shell/core_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "config/command_families.h"
+#include "support/fake_desktop.h"
+
+namespace quillomar::shell {
+namespace {
+
+// Keeps the one answer a command gives.
+struct Kept : Resolver {
+  std::optional<std::pair<bool, std::string>> answer;
+  void resolve(std::string json) override {
+    if (!answer) answer = {true, std::move(json)};
+  }
+  void reject(std::string message) override {
+    if (!answer) answer = {false, std::move(message)};
+  }
+};
+
+class CoreCommandsTest : public ::testing::Test {
+ protected:
+  config::Context context = config::build_context().value();
+  testing::FakeDesktop desktop = testing::FakeDesktop::with_main_window();
+  CoreCommands commands{context, desktop};
+
+  std::pair<bool, std::string> serve(std::string_view command, std::string_view args = "{}",
+                                     std::string label = "main") {
+    Kept kept;
+    commands.serve(command, CallSource{label, label}, args, kept);
+    EXPECT_TRUE(kept.answer) << command << " gave no answer";
+    return kept.answer.value_or(std::pair<bool, std::string>{false, "(none)"});
+  }
+};
+
+using Served = std::pair<bool, std::string>;
+Served ok(std::string json) { return {true, std::move(json)}; }
+Served no(std::string text) { return {false, std::move(text)}; }
+
+struct ReadCase {
+  const char* command;
+  const char* args;
+  const char* json;
+};
+
+class CoreReads : public CoreCommandsTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(CoreReads, AnswerFromTheContextAndTheDesktop) {
+  EXPECT_EQ(serve(GetParam().command, GetParam().args), ok(GetParam().json));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CoreReads,
+    ::testing::Values(
+        ReadCase{"app.name", "{}", R"("Quillomar")"}, ReadCase{"app.version", "{}", R"("0.1.0")"},
+        ReadCase{"app.identifier", "{}", R"("io.quillomar.desktop")"},
+        ReadCase{"app.packaging_kind", "{}", "null"}, ReadCase{"app.shell_version", "{}", R"("2.0.0")"},
+        ReadCase{"window.list", "{}", R"(["main"])"}, ReadCase{"window.title", "{}", R"("Quillomar")"},
+        ReadCase{"window.scale_factor", "{}", "1"},
+        ReadCase{"window.inner_position", "{}", R"({"x":320,"y":150})"},
+        ReadCase{"window.outer_position", "{}", R"({"x":319,"y":120})"},
+        ReadCase{"window.inner_size", "{}", R"({"height":840,"width":1280})"},
+        ReadCase{"window.outer_size", "{}", R"({"height":871,"width":1282})"},
+        ReadCase{"window.is_visible", "{}", "true"}, ReadCase{"window.is_focused", "{}", "true"},
+        ReadCase{"window.is_maximized", "{}", "false"}, ReadCase{"window.is_resizable", "{}", "true"},
+        ReadCase{"window.is_always_on_top", "{}", "false"}, ReadCase{"window.theme", "{}", R"("light")"},
+        ReadCase{"window.cursor_position", "{}", R"({"x":100,"y":200})"},
+        ReadCase{"window.primary_monitor", "{}",
+                 R"({"name":"Screen 0","position":{"x":0,"y":0},"scale_factor":1,"size":{"height":1080,"width":1920}})"},
+        ReadCase{"window.current_monitor", "{}",
+                 R"({"name":"Screen 0","position":{"x":0,"y":0},"scale_factor":1,"size":{"height":1080,"width":1920}})"},
+        ReadCase{"window.monitor_from_point", R"({"x":2000,"y":10})",
+                 R"({"name":"Screen 1","position":{"x":1920,"y":0},"scale_factor":2,"size":{"height":1024,"width":1280}})"},
+        ReadCase{"window.monitor_from_point", R"({"x":-5,"y":10})", "null"},
+        ReadCase{"webview.list", "{}", R"([{"label":"main","window_label":"main"}])"},
+        ReadCase{"webview.position", "{}", R"({"x":0,"y":0})"},
+        ReadCase{"webview.size", "{}", R"({"height":840,"width":1280})"}),
+    [](const auto& info) {
+      std::string name = info.param.command + std::to_string(info.index);
+      for (char& c : name) {
+        if (c == '.') c = '_';
+      }
+      return name;
+    });
+
+TEST_F(CoreCommandsTest, EveryCommandOfTheServedFamiliesAnswers) {
+  for (const config::CommandFamily& family : config::core_command_families()) {
+    for (std::string_view name : family.commands) {
+      std::string command = std::string(family.name) + "." + std::string(name);
+      const char* args = family.name == "app" ? R"({"event":"resumed","id":1})" : R"({"x":1,"y":1})";
+      auto [resolved, payload] = serve(command, args);
+      bool served_family = family.name == "app" || family.name == "window" || family.name == "webview";
+      EXPECT_EQ(resolved, served_family) << command << ": " << payload;
+      if (!served_family) {
+        EXPECT_EQ(payload, "Command " + command + " not implemented yet");
+      }
+    }
+  }
+}
+
+TEST_F(CoreCommandsTest, TogglesActOnTheCallingWindow) {
+  EXPECT_EQ(serve("window.toggle_maximize"), ok("null"));
+  EXPECT_EQ(serve("window.is_maximized"), ok("true"));
+  EXPECT_EQ(serve("webview.toggle_devtools"), ok("null"));
+  EXPECT_EQ(desktop.requests, (std::vector<std::string>{"toggle_maximized main", "toggle_devtools main"}));
+  EXPECT_EQ(serve("window.toggle_maximize", "{}", "gone"), no("window gone not found"));
+  EXPECT_EQ(serve("window.title", "{}", "gone"), no("window gone not found"));
+  EXPECT_EQ(serve("webview.size", "{}", "gone"), no("web view gone not found"));
+}
+
+TEST_F(CoreCommandsTest, ListenersAreAddedAndRemoved) {
+  EXPECT_EQ(serve("app.add_listener", R"({"event":"resumed"})"), ok("1"));
+  EXPECT_EQ(serve("app.add_listener", R"({"event":"resumed"})"), ok("2"));
+  EXPECT_EQ(serve("app.remove_listener", R"({"event":"resumed","id":1})"), ok("null"));
+  EXPECT_EQ(serve("app.remove_all_listeners", R"({"event":"resumed"})"), ok("null"));
+  EXPECT_EQ(serve("app.add_listener", "{}"), no("app.add_listener needs the name of a notification in \"event\""));
+  EXPECT_EQ(serve("app.remove_listener", R"({"event":"resumed"})"), no("app.remove_listener needs the listener's \"id\""));
+}
+
+TEST_F(CoreCommandsTest, ArgumentsThatAreNotJsonAreRefused) {
+  EXPECT_EQ(serve("window.title", "{"), no("invalid arguments for command window.title"));
+  EXPECT_EQ(serve("window.monitor_from_point", R"({"x":"1","y":2})"),
+            no("window.monitor_from_point needs the numbers \"x\" and \"y\""));
+  // Arguments a command does not use are ignored.
+  EXPECT_EQ(serve("window.title", R"([1,2,3])"), ok(R"("Quillomar")"));
+}
+
+}  // namespace
+}  // namespace quillomar::shell

@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: MIT
+#include "shell/page_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <regex>
+
+#include "app/command_handler.h"
+#include "config/settings.h"
+#include "shell/page_access.h"
+#include "support/fake_desktop.h"
+
+namespace quillomar::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Answer {
+  bool ok;
+  std::string payload;
+  bool operator==(const Answer&) const = default;
+};
+
+void PrintTo(const Answer& a, std::ostream* os) { *os << (a.ok ? "resolved " : "rejected ") << a.payload; }
+
+// Collects what deliver receives, from any thread.
+class Answers {
+ public:
+  CallResolver::Deliver deliver() {
+    return [this](bool ok, std::string payload) {
+      std::lock_guard lock(mutex_);
+      answers_.push_back({ok, std::move(payload)});
+      changed_.notify_all();
+    };
+  }
+  // The first answer, waiting up to timeout for it.
+  std::optional<Answer> first(std::chrono::milliseconds timeout = 5s) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] { return !answers_.empty(); });
+    if (answers_.empty()) return std::nullopt;
+    return answers_.front();
+  }
+  std::size_t count() {
+    std::lock_guard lock(mutex_);
+    return answers_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Answer> answers_;
+};
+
+const BridgeKey kKey = BridgeKey::from_bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa,
+                                              0xbb, 0xcc, 0xdd, 0xee, 0xff});
+
+class Bridge : public ::testing::Test {
+ protected:
+  config::Context context = config::build_context().value();
+  testing::FakeDesktop desktop = testing::FakeDesktop::with_main_window();
+  PageBridge bridge{context, kKey, app::make_command_handler([] { return true; }), desktop};
+
+  PageCall call(std::string page, std::string command, std::string window = "main") {
+    return {kKey.text(), std::move(command), "{}", {std::move(page)}, {window, window}};
+  }
+};
+
+// ---------------------------------------------------------------- the access rules
+
+struct AccessCase {
+  const char* name;
+  const char* page;
+  const char* command;
+  Answer expected;
+  const char* window = "main";
+};
+
+void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.page << " " << c.command; }
+
+class AccessRules : public Bridge, public ::testing::WithParamInterface<AccessCase> {};
+
+TEST_P(AccessRules, DecideEachCall) {
+  const AccessCase& c = GetParam();
+  Answers answers;
+  bridge.receive(call(c.page, c.command, c.window), answers.deliver());
+  EXPECT_EQ(answers.first(), c.expected);
+  EXPECT_EQ(answers.count(), 1u);
+}
+
+constexpr const char* kLive = "https://app.quillomar.ai/chat";
+constexpr const char* kOffline = "quill://localhost/index.html#/chat";
+constexpr const char* kSubdomain = "https://other.quillomar.ai/";
+constexpr const char* kDomain = "https://quillomar.ai/account";
+constexpr const char* kOutside = "https://outside.example/";
+
+Answer served(const char* json) { return {true, json}; }
+Answer refused(std::string text) { return {false, std::move(text)}; }
+Answer acl(const char* command) { return refused(not_allowed_text(command)); }
+Answer not_found(const char* command) { return refused(not_found_text(command)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AccessRules,
+    ::testing::Values(
+        // Local pages: the origin of LiveUrl, and the private scheme.
+        AccessCase{"live_program_command", kLive, "check_online_status", served("true")},
+        AccessCase{"live_origin_other_path", "https://app.quillomar.ai/settings?tab=1#x", "check_online_status",
+                   served("true")},
+        AccessCase{"live_origin_explicit_port", "https://app.quillomar.ai:443/chat", "check_online_status",
+                   served("true")},
+        AccessCase{"private_scheme_program_command", kOffline, "check_online_status", served("true")},
+        AccessCase{"live_table_command", kLive, "window.title", served("\"Quillomar\"")},
+        AccessCase{"private_scheme_table_command", kOffline, "app.name", served("\"Quillomar\"")},
+        AccessCase{"live_family_command_outside_table", kLive, "window.set_title", acl("window.set_title")},
+        AccessCase{"live_close_outside_table", kLive, "window.close", acl("window.close")},
+        AccessCase{"live_unknown_family_command", kLive, "window.fly", acl("window.fly")},
+        AccessCase{"live_unknown_name", kLive, "open_settings", not_found("open_settings")},
+        AccessCase{"live_name_in_other_case", kLive, "Check_online_status", not_found("Check_online_status")},
+        AccessCase{"live_name_with_trailing_space", kLive, "check_online_status ",
+                   not_found("check_online_status ")},
+        AccessCase{"live_family_in_other_case", kLive, "Window.title", not_found("Window.title")},
+        AccessCase{"live_table_command_with_trailing_space", kLive, "window.title ", acl("window.title ")},
+        AccessCase{"live_empty_name", kLive, "", not_found("")},
+        AccessCase{"live_family_not_served_yet", kLive, "tray.create",
+                   refused("Command tray.create not implemented yet")},
+        // Remote pages of the first origin pattern.
+        AccessCase{"subdomain_table_command", kSubdomain, "window.title", served("\"Quillomar\"")},
+        AccessCase{"deep_subdomain_table_command", "https://a.b.quillomar.ai/x", "app.version",
+                   served("\"0.1.0\"")},
+        AccessCase{"subdomain_program_command", kSubdomain, "check_online_status", acl("check_online_status")},
+        AccessCase{"subdomain_name_in_other_case", kSubdomain, "Check_online_status",
+                   acl("Check_online_status")},
+        AccessCase{"subdomain_unknown_name", kSubdomain, "open_settings", acl("open_settings")},
+        AccessCase{"subdomain_outside_table", kSubdomain, "window.set_title", acl("window.set_title")},
+        // Remote pages of the second origin pattern.
+        AccessCase{"domain_table_command", kDomain, "window.title", served("\"Quillomar\"")},
+        AccessCase{"domain_program_command", kDomain, "check_online_status", acl("check_online_status")},
+        AccessCase{"domain_close_outside_table", kDomain, "window.close", acl("window.close")},
+        // Other remote pages.
+        AccessCase{"outside_table_command", kOutside, "window.title", acl("window.title")},
+        AccessCase{"outside_program_command", kOutside, "check_online_status", acl("check_online_status")},
+        AccessCase{"outside_unknown_name", kOutside, "open_settings", acl("open_settings")},
+        AccessCase{"live_host_over_http", "http://app.quillomar.ai/chat", "window.title", acl("window.title")},
+        AccessCase{"live_host_other_port", "https://app.quillomar.ai:8443/chat", "check_online_status",
+                   acl("check_online_status")},
+        AccessCase{"lookalike_domain", "https://evilquillomar.ai/", "window.title", acl("window.title")},
+        AccessCase{"domain_as_prefix", "https://quillomar.ai.evil.example/", "window.title", acl("window.title")},
+        AccessCase{"user_information", "https://quillomar.ai@evil.example/", "window.title", acl("window.title")},
+        AccessCase{"blank_page", "about:blank", "window.title", acl("window.title")},
+        AccessCase{"no_address", "", "check_online_status", acl("check_online_status")},
+        // The grant covers the window "main" only; the program's command is not in the table.
+        AccessCase{"other_window_table_command", kLive, "window.title", acl("window.title"), "second"},
+        AccessCase{"other_window_program_command", kLive, "check_online_status", served("true"), "second"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PageClassification, LocalIsThePrivateSchemeAndTheBaseOrigin) {
+  auto context = config::build_context().value();
+  EXPECT_EQ(classify_page(config::kLiveUrl, context), PageKind::Local);
+  EXPECT_EQ(classify_page(config::kOfflineUrl, context), PageKind::Local);
+  EXPECT_EQ(classify_page("quill://elsewhere/x", context), PageKind::Local);
+  EXPECT_EQ(classify_page("HTTPS://APP.quillomar.ai/other", context), PageKind::Local);
+  EXPECT_EQ(classify_page("https://other.quillomar.ai/chat", context), PageKind::Remote);
+  EXPECT_EQ(classify_page("http://app.quillomar.ai/chat", context), PageKind::Remote);
+  EXPECT_EQ(classify_page("file:///etc/passwd", context), PageKind::Remote);
+  EXPECT_EQ(classify_page("not an address", context), PageKind::Remote);
+}
+
+// ---------------------------------------------------------------- the key
+
+struct KeyCase {
+  const char* name;
+  std::string key;
+  const char* word;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class CallKey : public Bridge, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(CallKey, MissingOrWrongDropsTheCallWithOneLine) {
+  Answers answers;
+  PageCall forged = call(kLive, "check_online_status");
+  forged.key = GetParam().key;
+  ::testing::internal::CaptureStderr();
+  bridge.receive(forged, answers.deliver());
+  std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors, "page bridge: dropped a call with a " + std::string(GetParam().word) +
+                        " key from https://app.quillomar.ai\n");
+  EXPECT_EQ(errors.find(kKey.text()), std::string::npos);
+  EXPECT_FALSE(answers.first(300ms)) << "a call without the key was answered";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CallKey,
+    ::testing::Values(KeyCase{"missing", "", "missing"},
+                      KeyCase{"wrong", "ffeeddccbbaa99887766554433221100", "wrong"},
+                      KeyCase{"one_digit_off", kKey.text().substr(0, 31) + "e", "wrong"},
+                      KeyCase{"too_long", kKey.text() + "0", "wrong"},
+                      KeyCase{"upper_case", "00112233445566778899AABBCCDDEEFF", "wrong"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(BridgeKeyGenerate, GivesFreshHexadecimalKeys) {
+  auto first = BridgeKey::generate();
+  auto second = BridgeKey::generate();
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_TRUE(std::regex_match(first.value().text(), std::regex("[0-9a-f]{32}")));
+  EXPECT_NE(first.value().text(), second.value().text());
+  EXPECT_TRUE(first.value().matches(first.value().text()));
+  EXPECT_FALSE(first.value().matches(second.value().text()));
+}
+
+// ---------------------------------------------------------------- answers
+
+TEST(CallResolverAnswers, OnlyTheFirstAnswerCounts) {
+  Answers answers;
+  {
+    CallResolver resolver("window.title", answers.deliver());
+    resolver.resolve("\"a\"");
+    resolver.reject("late");
+    resolver.resolve("\"b\"");
+  }
+  EXPECT_EQ(answers.count(), 1u);
+  EXPECT_EQ(answers.first(), (Answer{true, "\"a\""}));
+}
+
+TEST(CallResolverAnswers, ADroppedResolverRejectsTheCall) {
+  Answers answers;
+  { CallResolver resolver("check_online_status", answers.deliver()); }
+  EXPECT_EQ(answers.first(), (Answer{false, "Command check_online_status was dropped without an answer"}));
+}
+
+TEST(CallResolverAnswers, AnAnswerThatIsNotJsonBecomesARejection) {
+  Answers answers;
+  CallResolver resolver("x", answers.deliver());
+  resolver.resolve("{not json");
+  EXPECT_EQ(answers.first(), (Answer{false, "Command x gave an answer that is not JSON"}));
+}
+
+struct NavigationCase {
+  const char* name;
+  const char* shown;
+  const char* loading;
+  const char* command;
+  Answer expected;
+};
+
+void PrintTo(const NavigationCase& c, std::ostream* os) { *os << c.shown << " -> " << c.loading; }
+
+class DuringNavigation : public Bridge, public ::testing::WithParamInterface<NavigationCase> {};
+
+TEST_P(DuringNavigation, CallsAreHeldToBothAddresses) {
+  const NavigationCase& c = GetParam();
+  Answers answers;
+  PageCall both = call(c.shown, c.command);
+  both.page_addresses.push_back(c.loading);
+  bridge.receive(both, answers.deliver());
+  EXPECT_EQ(answers.first(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DuringNavigation,
+    ::testing::Values(
+        NavigationCase{"outside_to_live", kOutside, kLive, "check_online_status", acl("check_online_status")},
+        NavigationCase{"live_to_outside", kLive, kOutside, "check_online_status", acl("check_online_status")},
+        NavigationCase{"live_to_offline", kLive, kOffline, "check_online_status", served("true")},
+        NavigationCase{"platform_to_live_table", kSubdomain, kLive, "window.title", served("\"Quillomar\"")},
+        NavigationCase{"platform_to_live_program", kSubdomain, kLive, "check_online_status",
+                       acl("check_online_status")},
+        NavigationCase{"live_to_unknown_name", kLive, kOffline, "open_settings", not_found("open_settings")}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Bridge, ProgramCallsGoToTheHandlerWithTheirArguments) {
+  std::vector<std::string> seen;
+  PageBridge recording(context, kKey,
+                       [&](Invoke invoke) {
+                         seen.push_back(invoke.command + " " + invoke.arguments_json);
+                         if (invoke.command != "echo") return false;
+                         invoke.resolver->resolve(invoke.arguments_json);
+                         return true;
+                       },
+                       desktop);
+  Answers echoed, unknown;
+  PageCall echo = call(kLive, "echo");
+  echo.arguments_json = R"({"a":[1,2]})";
+  recording.receive(echo, echoed.deliver());
+  recording.receive(call(kLive, "other"), unknown.deliver());
+  EXPECT_EQ(echoed.first(), (Answer{true, R"({"a":[1,2]})"}));
+  EXPECT_EQ(unknown.first(), (Answer{false, "Command other not found"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{R"(echo {"a":[1,2]})", "other {}"}));
+}
+
+}  // namespace
+}  // namespace quillomar::shell
