@@ -11,7 +11,9 @@ void on_tray_event(shell::TrayIcon& tray, const shell::TrayEvent& event) {
       event.button_state != Event::ButtonState::Up) {
     return;
   }
-  auto window = tray.app()->get_window(config::kMainWindowLabel);
+  auto app = tray.app();
+  if (!app) return;
+  auto window = app->get_window(config::kMainWindowLabel);
   if (!window) return;
 
   // A failed query counts as false.

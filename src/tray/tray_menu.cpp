@@ -47,7 +47,7 @@ shell::Status build_tray(const std::shared_ptr<shell::AppHandle>& app, bool auto
   options.menu = std::move(menu.value());
   options.menu_on_left_click = true;
   options.on_menu = [autostart_item, flags, settings](const std::shared_ptr<shell::AppHandle>& app,
-                                                   const std::string& id) {
+                                                      const std::string& id) {
     on_menu_event(app, id, *autostart_item, flags, settings);
   };
   options.on_click = on_tray_event;
