@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 
 #include "app/context_thread.h"
@@ -62,6 +64,24 @@ TEST_F(Run, AssemblesTheApplicationAndRunsTheSetupStepOnce) {
   EXPECT_EQ(shell->window_state("main").url, config::kLiveUrl);
   EXPECT_FALSE(shell->request_close(*shell->builder, "main"));
   EXPECT_TRUE(shell->has_window("main"));
+}
+
+TEST_F(Run, SetupStepRunsItsTasksInOrder) {
+  run(settings(), loader());
+  auto log = shell->log();
+  auto at = [&](const std::string& entry) {
+    return std::find(log.begin(), log.end(), entry) - log.begin();
+  };
+  // The login agent file and the guard listener come before the tray, and the first page source
+  // is chosen last, on the reachable stand-in platform.
+  EXPECT_TRUE(std::filesystem::exists(home.path() / "Library/LaunchAgents/io.quillomar.desktop.plist"));
+  EXPECT_TRUE(testing::wait_until([&] { return testing::is_listening(guard_port); }, std::chrono::seconds(5)));
+  ASSERT_LT(at("setup"), at("menu_item.create open"));
+  EXPECT_LT(at("menu_item.create open"), at("menu_item.create autostart"));
+  EXPECT_LT(at("menu_item.create quit"), at("menu.create"));
+  EXPECT_LT(at("menu.create"), at("tray_icon.create"));
+  EXPECT_LT(at("tray_icon.create"), at("main.navigate " + std::string(config::kLiveUrl)));
+  EXPECT_EQ(log.back(), "main.navigate " + std::string(config::kLiveUrl));
 }
 
 // A resolver that keeps its first answer for a test to wait on.
