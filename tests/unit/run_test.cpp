@@ -15,6 +15,7 @@
 #include "support/fake_shell.h"
 #include "support/loopback.h"
 #include "support/loopback_port.h"
+#include "support/recording_resolver.h"
 #include "support/scoped_env.h"
 
 namespace quillomar::app {
@@ -84,36 +85,14 @@ TEST_F(Run, SetupStepRunsItsTasksInOrder) {
   EXPECT_EQ(log.back(), "main.navigate " + std::string(config::kLiveUrl));
 }
 
-// A resolver that keeps its first answer for a test to wait on.
-class KeptAnswer : public shell::Resolver {
- public:
-  void resolve(std::string json) override { keep("resolve " + json); }
-  void reject(std::string message) override { keep("reject " + message); }
-  std::string wait() {
-    std::unique_lock lock(mutex_);
-    given_.wait_for(lock, std::chrono::seconds(10), [&] { return !answer_.empty(); });
-    return answer_;
-  }
-
- private:
-  void keep(std::string answer) {
-    std::lock_guard lock(mutex_);
-    if (answer_.empty()) answer_ = std::move(answer);
-    given_.notify_all();
-  }
-  std::mutex mutex_;
-  std::condition_variable given_;
-  std::string answer_;
-};
-
 TEST_F(Run, RegistersTheCommandHandlerThatProbesTheSettingsPlatform) {
   run(settings(), loader());
   ASSERT_TRUE(shell->builder);
   const auto& handler = shell->builder->command_handler();
-  auto answer = std::make_shared<KeptAnswer>();
+  auto answer = std::make_shared<testing::Recording>();
   EXPECT_TRUE(handler(shell::Invoke{"check_online_status", "{}", answer}));
   EXPECT_EQ(answer->wait(), "resolve true");
-  EXPECT_FALSE(handler(shell::Invoke{"window.title", "{}", std::make_shared<KeptAnswer>()}));
+  EXPECT_FALSE(handler(shell::Invoke{"window.title", "{}", std::make_shared<testing::Recording>()}));
 }
 
 TEST_F(Run, ShellThatCannotBuildTheApplicationIsFatal) {
