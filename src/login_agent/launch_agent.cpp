@@ -11,9 +11,6 @@
 
 #include "login_agent/utf8.h"
 
-#if defined(__APPLE__)
-#include <mach-o/dyld.h>
-#endif
 
 namespace quillomar::login_agent {
 namespace {
@@ -98,25 +95,6 @@ std::optional<std::string> macos_launch_agent_path() {
   if (!path.empty() && path.back() != '/') path += '/';
   path += kLaunchAgentRelativePath;
   return path;
-}
-
-std::optional<std::string> running_executable_path() {
-#if defined(__APPLE__)
-  uint32_t size = 0;
-  _NSGetExecutablePath(nullptr, &size);
-  std::string path(size, '\0');
-  if (_NSGetExecutablePath(path.data(), &size) != 0) return std::nullopt;
-  path.resize(std::char_traits<char>::length(path.c_str()));
-  return path;
-#else
-  std::vector<char> buffer(256);
-  for (;;) {
-    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) return std::nullopt;
-    if (size_t(n) < buffer.size()) return std::string(buffer.data(), size_t(n));
-    buffer.resize(buffer.size() * 2);  // possibly cut: try again with more room
-  }
-#endif
 }
 
 std::string launch_agent_text(bool enabled, std::string_view executable_path) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/executable_path.h"
+
 namespace quillomar::login_agent {
 
 // The file's path relative to the home folder.
@@ -23,9 +25,6 @@ inline constexpr std::string_view kDisabledMarker = "<key>RunAtLoad</key>\n<fals
 // not valid UTF-8. Touches no file.
 std::optional<std::string> macos_launch_agent_path();
 
-// The running executable's path as the loader reports it, byte for byte (not checked, not
-// resolved further); nothing when the loader cannot tell.
-std::optional<std::string> running_executable_path();
 using ExecutablePathSource = std::function<std::optional<std::string>()>;
 
 // Whether launching at login is on. False only when the file holds the disabled marker byte for
@@ -36,7 +35,7 @@ bool is_autostart_enabled();
 // (0777 before the file-creation mask). The old file is replaced in one step by a file written
 // beside it (0666 before the mask), so a failed write leaves it as it was. Every failure is
 // ignored and nothing is reported; without a location nothing happens.
-void set_autostart_enabled(bool enabled, const ExecutablePathSource& executable_path = running_executable_path);
+void set_autostart_enabled(bool enabled, const ExecutablePathSource& executable_path = app::running_executable_path);
 
 // The file's fourteen lines for this choice and executable path (escaped here).
 std::string launch_agent_text(bool enabled, std::string_view executable_path);
