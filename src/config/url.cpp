@@ -6,14 +6,15 @@
 #include <charconv>
 
 namespace quillomar::config {
-namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
+std::string to_lower_ascii(std::string_view text) {
+  std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
+
+namespace {
 
 bool valid_scheme(std::string_view s) {
   if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
@@ -50,7 +51,7 @@ bool parse_authority(std::string_view authority, Url& url) {
     if (ec != std::errc() || end != port.data() + port.size()) return false;
     url.port = value;
   }
-  url.host = lower(host);
+  url.host = to_lower_ascii(host);
   return true;
 }
 
@@ -63,7 +64,7 @@ std::optional<Url> Url::parse(std::string_view text) {
 
   Url url;
   url.text = std::string(text);
-  url.scheme = lower(text.substr(0, colon));
+  url.scheme = to_lower_ascii(text.substr(0, colon));
   std::string_view rest = text.substr(colon + 1);
 
   if (auto hash = rest.find('#'); hash != std::string_view::npos) {

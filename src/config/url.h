@@ -10,6 +10,9 @@ namespace quillomar::config {
 
 // An absolute URL, split into the parts the application looks at. Scheme and host are kept in
 // lower case; everything else as written.
+// text with ASCII letters in lower case.
+std::string to_lower_ascii(std::string_view text);
+
 struct Url {
   std::string scheme;
   std::string host;                  // empty for addresses without an authority (about:blank)

@@ -8,13 +8,6 @@
 namespace quillomar::config {
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
   if (scheme == "https") return 443;
   if (scheme == "http") return 80;
@@ -50,7 +43,7 @@ std::optional<UrlPattern> UrlPattern::parse(std::string_view text) {
   if (separator == std::string_view::npos || separator == 0) return std::nullopt;
   UrlPattern pattern;
   pattern.text_ = std::string(text);
-  pattern.scheme_ = lower(text.substr(0, separator));
+  pattern.scheme_ = to_lower_ascii(text.substr(0, separator));
   std::string_view rest = text.substr(separator + 3);
   auto slash = rest.find('/');
   std::string_view authority = rest.substr(0, slash);
@@ -64,7 +57,7 @@ std::optional<UrlPattern> UrlPattern::parse(std::string_view text) {
     authority = authority.substr(0, colon);
   }
   if (authority.empty() || authority.find('@') != std::string_view::npos) return std::nullopt;
-  pattern.host_ = lower(authority);
+  pattern.host_ = to_lower_ascii(authority);
   return pattern;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/executable_path.h"
 #include "app/fatal.h"
 
 namespace quillomar::shell {
@@ -14,12 +15,13 @@ namespace {
 // Only absolute paths derived from the executable's own location are tried, so LD_LIBRARY_PATH,
 // the current folder and the like cannot redirect which toolkit code runs.
 std::filesystem::path find_library() {
-  std::error_code error;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || !exe.is_absolute()) {
+  std::optional<std::string> self = app::running_executable_path();
+  std::filesystem::path exe = self ? std::filesystem::path(*self) : std::filesystem::path();
+  if (!exe.is_absolute()) {
     app::fatal(std::string("unable to load the desktop shell ") + kBackendLibrary +
-               ": the program's own location is unknown: " + error.message());
+               ": the program's own location is unknown");
   }
+  std::error_code error;
   auto dir = exe.parent_path();
   auto beside = dir / kBackendLibrary;
   if (std::filesystem::exists(beside, error)) return beside;

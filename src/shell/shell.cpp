@@ -20,6 +20,20 @@ Builder& Builder::setup(SetupStep step) {
   return *this;
 }
 
+Result<std::shared_ptr<MenuItem>> AppHandle::create_menu_item(MenuItemOptions) {
+  return Error{"this window shell has no menus"};
+}
+
+Result<std::shared_ptr<Menu>> AppHandle::create_menu(std::vector<std::shared_ptr<MenuItem>>) {
+  return Error{"this window shell has no menus"};
+}
+
+Result<std::shared_ptr<TrayIcon>> AppHandle::create_tray_icon(TrayIconOptions) {
+  return Error{"this window shell has no tray"};
+}
+
+std::optional<config::RgbaImage> AppHandle::default_window_icon() { return std::nullopt; }
+
 void dispatch_window_event(const Builder& builder, Window& window, WindowEvent& event) {
   for (const auto& handler : builder.window_event_handlers()) handler(window, event);
 }

@@ -13,6 +13,7 @@
 #include "config/context.h"
 #include "config/url.h"
 #include "shell/result.h"
+#include "shell/tray.h"
 
 namespace quillomar::shell {
 
@@ -48,6 +49,14 @@ class AppHandle {
   virtual void post(std::function<void()> task) = 0;
   // Asks the event loop to end; the shell then ends the process with this status.
   virtual void exit(int status) = 0;
+
+  // Native menus and the tray icon (shell/tray.h). Made on the event-loop thread; each creation
+  // answers the Error that prevented it. A shell without them answers an Error.
+  virtual Result<std::shared_ptr<MenuItem>> create_menu_item(MenuItemOptions options);
+  virtual Result<std::shared_ptr<Menu>> create_menu(std::vector<std::shared_ptr<MenuItem>> items);
+  virtual Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconOptions options);
+  // The configuration's default window icon; nothing when it has none.
+  virtual std::optional<config::RgbaImage> default_window_icon();
 };
 
 // An event of one window, delivered on the event-loop thread.

@@ -66,6 +66,48 @@ class FakeWindow : public shell::Window {
   std::string label_;
 };
 
+class FakeMenuItem : public shell::MenuItem {
+ public:
+  FakeMenuItem(std::shared_ptr<FakeShell> shell, size_t index, std::string id)
+      : shell_(std::move(shell)), index_(index), id_(std::move(id)) {}
+
+  std::string id() const override { return id_; }
+  shell::Result<bool> is_checked() override {
+    auto shell = shell_.lock();
+    if (!shell) return shell::Error{"the shell is gone"};
+    std::lock_guard lock(shell->mutex_);
+    const auto& options = shell->menu_items_.at(index_);
+    if (shell->fail_check_state) return shell::Error{"checked state unavailable"};
+    if (options.kind != shell::MenuItemOptions::Kind::Check) return shell::Error{id_ + " is not a check item"};
+    return options.checked;
+  }
+  size_t index() const { return index_; }
+
+ private:
+  // Weak: the shell keeps tray icons, whose menus keep their items.
+  std::weak_ptr<FakeShell> shell_;
+  size_t index_;
+  std::string id_;
+};
+
+class FakeMenu : public shell::Menu {
+ public:
+  explicit FakeMenu(std::vector<std::shared_ptr<shell::MenuItem>> items) : items_(std::move(items)) {}
+  std::vector<std::shared_ptr<shell::MenuItem>> items() const override { return items_; }
+
+ private:
+  std::vector<std::shared_ptr<shell::MenuItem>> items_;
+};
+
+class FakeTrayIcon : public shell::TrayIcon {
+ public:
+  explicit FakeTrayIcon(std::shared_ptr<shell::AppHandle> app) : app_(std::move(app)) {}
+  std::shared_ptr<shell::AppHandle> app() override { return app_; }
+
+ private:
+  std::shared_ptr<shell::AppHandle> app_;
+};
+
 class FakeAppHandle : public shell::AppHandle {
  public:
   explicit FakeAppHandle(std::shared_ptr<FakeShell> shell) : shell_(std::move(shell)) {}
@@ -85,7 +127,37 @@ class FakeAppHandle : public shell::AppHandle {
     shell_->exit_status_ = status;
   }
 
+  shell::Result<std::shared_ptr<shell::MenuItem>> create_menu_item(shell::MenuItemOptions options) override {
+    std::lock_guard lock(shell_->mutex_);
+    if (auto failed = creation_failed("menu_item.create " + options.id)) return *failed;
+    shell_->menu_items_.push_back(options);
+    return std::shared_ptr<shell::MenuItem>(
+        std::make_shared<FakeMenuItem>(shell_, shell_->menu_items_.size() - 1, options.id));
+  }
+  shell::Result<std::shared_ptr<shell::Menu>> create_menu(std::vector<std::shared_ptr<shell::MenuItem>> items) override {
+    std::lock_guard lock(shell_->mutex_);
+    if (auto failed = creation_failed("menu.create")) return *failed;
+    return std::shared_ptr<shell::Menu>(std::make_shared<FakeMenu>(std::move(items)));
+  }
+  shell::Result<std::shared_ptr<shell::TrayIcon>> create_tray_icon(shell::TrayIconOptions options) override {
+    std::lock_guard lock(shell_->mutex_);
+    if (auto failed = creation_failed("tray_icon.create")) return *failed;
+    shell_->tray_icons_.push_back(std::move(options));
+    return std::shared_ptr<shell::TrayIcon>(std::make_shared<FakeTrayIcon>(shell_->handle()));
+  }
+  std::optional<config::RgbaImage> default_window_icon() override {
+    std::lock_guard lock(shell_->mutex_);
+    return shell_->window_icon;
+  }
+
  private:
+  // Logs the creation; the Error it answers when the test asked for that creation to fail.
+  std::optional<shell::Error> creation_failed(const std::string& entry) {
+    shell_->log_.push_back(entry);
+    if (shell_->fail_creation == entry) return shell::Error{entry + " failed"};
+    return std::nullopt;
+  }
+
   std::shared_ptr<FakeShell> shell_;
 };
 
@@ -165,6 +237,43 @@ std::optional<int> FakeShell::exit_status() {
   return exit_status_;
 }
 
+std::vector<shell::MenuItemOptions> FakeShell::menu_items() {
+  std::lock_guard lock(mutex_);
+  return menu_items_;
+}
+
+std::vector<shell::TrayIconOptions> FakeShell::tray_icons() {
+  std::lock_guard lock(mutex_);
+  return tray_icons_;
+}
+
+std::vector<std::string> FakeShell::item_ids(const shell::Menu& menu) {
+  std::vector<std::string> ids;
+  for (const auto& item : menu.items()) ids.push_back(item->id());
+  return ids;
+}
+
+void FakeShell::pick_menu_item(const std::string& id, size_t tray) {
+  shell::TrayIconOptions options = tray_icons().at(tray);
+  if (options.menu) {
+    for (const auto& item : options.menu->items()) {
+      auto* fake = dynamic_cast<FakeMenuItem*>(item.get());
+      if (!fake || item->id() != id) continue;
+      std::lock_guard lock(mutex_);
+      auto& state = menu_items_.at(fake->index());
+      if (state.kind == shell::MenuItemOptions::Kind::Check) state.checked = !state.checked;
+    }
+  }
+  record("menu_event " + id);
+  if (options.on_menu) options.on_menu(handle(), id);
+}
+
+void FakeShell::fire_tray_event(const shell::TrayEvent& event, size_t tray) {
+  shell::TrayIconOptions options = tray_icons().at(tray);
+  FakeTrayIcon icon(handle());
+  if (options.on_click) options.on_click(icon, event);
+}
+
 shell::Status FakeBackend::run(shell::Builder builder_in, config::Context context_in) {
   if (shell_->fail_build) return shell::Error{"the fake shell was told to fail"};
   if (shell_->create_configured_windows) {
@@ -175,6 +284,7 @@ shell::Status FakeBackend::run(shell::Builder builder_in, config::Context contex
     }
   }
   shell_->builder = std::move(builder_in);
+  shell_->window_icon = context_in.default_window_icon;
   shell_->context = std::move(context_in);
   shell_->record("setup");
   shell::run_setup_step(*shell_->builder, shell_->handle());

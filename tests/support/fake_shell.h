@@ -32,6 +32,13 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
   bool fail_build = false;       // FakeBackend::run answers an Error instead of running
   // Windows of the context are not created when false (a configuration without them).
   bool create_configured_windows = true;
+  // The menu item, menu or tray icon creation whose log entry equals this answers an Error:
+  // "menu_item.create <id>", "menu.create" or "tray_icon.create".
+  std::string fail_creation;
+  bool fail_check_state = false;  // MenuItem::is_checked answers an Error
+
+  // What default_window_icon() answers; FakeBackend::run takes it from the context.
+  std::optional<config::RgbaImage> window_icon;
 
   // What the last FakeBackend::run received.
   std::optional<shell::Builder> builder;
@@ -60,9 +67,25 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
 
   std::optional<int> exit_status();
 
+  // Menus and tray icons made so far. Items keep their live state (the checked flag flips on
+  // picks); a tray icon's options keep its menu and handlers.
+  std::vector<shell::MenuItemOptions> menu_items();
+  std::vector<shell::TrayIconOptions> tray_icons();
+  // The ids of a menu's items, in order.
+  static std::vector<std::string> item_ids(const shell::Menu& menu);
+
+  // The user picks the item with this id in the menu of tray icon `tray`: a check item flips,
+  // then the tray's menu handler gets the id. An id the menu lacks is delivered all the same.
+  void pick_menu_item(const std::string& id, size_t tray = 0);
+  // Delivers a tray event to the click handler of tray icon `tray`.
+  void fire_tray_event(const shell::TrayEvent& event, size_t tray = 0);
+
  private:
   friend class FakeWindow;
   friend class FakeAppHandle;
+  friend class FakeMenuItem;
+  std::vector<shell::MenuItemOptions> menu_items_;
+  std::vector<shell::TrayIconOptions> tray_icons_;
   std::mutex mutex_;
   std::map<std::string, FakeWindowState> windows_;
   std::vector<std::string> log_;

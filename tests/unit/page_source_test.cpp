@@ -15,6 +15,7 @@
 #include "support/fake_shell.h"
 #include "support/loopback.h"
 #include "support/loopback_port.h"
+#include "support/scoped_env.h"
 
 namespace quillomar::connectivity {
 namespace {
@@ -397,6 +398,9 @@ INSTANTIATE_TEST_SUITE_P(
 // --- The setup step ----------------------------------------------------------------------------
 
 TEST_F(PageSource, SetupStepEndsWithTheFirstChoiceOfPageSource) {
+  // The setup step writes the login agent file under HOME.
+  testing::TempDir home;
+  testing::EnvVarGuard home_var{"HOME", home.str()};
   app::RunSettings run_settings = app::RunSettings::built_in();
   run_settings.guard_address = testing::loopback_address(testing::free_loopback_port());
   run_settings.probe_address = platform.address();

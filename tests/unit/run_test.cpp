@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 
 #include "app/context_thread.h"
@@ -13,6 +15,8 @@
 #include "support/fake_shell.h"
 #include "support/loopback.h"
 #include "support/loopback_port.h"
+#include "support/recording_resolver.h"
+#include "support/scoped_env.h"
 
 namespace quillomar::app {
 namespace {
@@ -24,6 +28,9 @@ const auto kFatal = ::testing::ExitedWithCode(kFatalExitStatus);
 
 class Run : public ::testing::Test {
  protected:
+  // The setup step writes the login agent file under HOME.
+  testing::TempDir home;
+  testing::EnvVarGuard home_var{"HOME", home.str()};
   std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
   std::uint16_t guard_port = testing::free_loopback_port();
   // The first choice of page source probes this stand-in on loopback, never the real platform.
@@ -60,36 +67,32 @@ TEST_F(Run, AssemblesTheApplicationAndRunsTheSetupStepOnce) {
   EXPECT_TRUE(shell->has_window("main"));
 }
 
-// A resolver that keeps its first answer for a test to wait on.
-class KeptAnswer : public shell::Resolver {
- public:
-  void resolve(std::string json) override { keep("resolve " + json); }
-  void reject(std::string message) override { keep("reject " + message); }
-  std::string wait() {
-    std::unique_lock lock(mutex_);
-    given_.wait_for(lock, std::chrono::seconds(10), [&] { return !answer_.empty(); });
-    return answer_;
-  }
-
- private:
-  void keep(std::string answer) {
-    std::lock_guard lock(mutex_);
-    if (answer_.empty()) answer_ = std::move(answer);
-    given_.notify_all();
-  }
-  std::mutex mutex_;
-  std::condition_variable given_;
-  std::string answer_;
-};
+TEST_F(Run, SetupStepRunsItsTasksInOrder) {
+  run(settings(), loader());
+  auto log = shell->log();
+  auto at = [&](const std::string& entry) {
+    return std::find(log.begin(), log.end(), entry) - log.begin();
+  };
+  // The login agent file and the guard listener come before the tray, and the first page source
+  // is chosen last, on the reachable stand-in platform.
+  EXPECT_TRUE(std::filesystem::exists(home.path() / "Library/LaunchAgents/io.quillomar.desktop.plist"));
+  EXPECT_TRUE(testing::wait_until([&] { return testing::is_listening(guard_port); }, std::chrono::seconds(5)));
+  ASSERT_LT(at("setup"), at("menu_item.create open"));
+  EXPECT_LT(at("menu_item.create open"), at("menu_item.create autostart"));
+  EXPECT_LT(at("menu_item.create quit"), at("menu.create"));
+  EXPECT_LT(at("menu.create"), at("tray_icon.create"));
+  EXPECT_LT(at("tray_icon.create"), at("main.navigate " + std::string(config::kLiveUrl)));
+  EXPECT_EQ(log.back(), "main.navigate " + std::string(config::kLiveUrl));
+}
 
 TEST_F(Run, RegistersTheCommandHandlerThatProbesTheSettingsPlatform) {
   run(settings(), loader());
   ASSERT_TRUE(shell->builder);
   const auto& handler = shell->builder->command_handler();
-  auto answer = std::make_shared<KeptAnswer>();
+  auto answer = std::make_shared<testing::Recording>();
   EXPECT_TRUE(handler(shell::Invoke{"check_online_status", "{}", answer}));
   EXPECT_EQ(answer->wait(), "resolve true");
-  EXPECT_FALSE(handler(shell::Invoke{"window.title", "{}", std::make_shared<KeptAnswer>()}));
+  EXPECT_FALSE(handler(shell::Invoke{"window.title", "{}", std::make_shared<testing::Recording>()}));
 }
 
 TEST_F(Run, ShellThatCannotBuildTheApplicationIsFatal) {

@@ -47,7 +47,7 @@ TEST_F(WindowLifecycle, OtherEventsAreIgnored) {
 }
 
 TEST_F(WindowLifecycle, RevealRestoresShowsAndFocusesInThatOrder) {
-  shell->set_window_state("main", {.visible = false, .minimized = true, .focused = false});
+  shell->set_window_state("main", {.visible = false, .minimized = true, .focused = false, .url = ""});
   reveal_main_window(*shell->handle()->get_window("main"));
   EXPECT_EQ(shell->log(), (Log{"main.unminimize", "main.show", "main.set_focus"}));
   auto state = shell->window_state("main");

@@ -22,6 +22,8 @@ class QtApp : public QObject {
   explicit QtApp(Builder builder) : builder_(std::move(builder)) {}
 
   const Builder& builder() const { return builder_; }
+  // Set once before the event loop starts; read-only afterwards.
+  std::optional<config::RgbaImage> default_window_icon;
   void add_window(const std::string& label, MainWindow* window);
   // Any thread; nullptr when there is no such window.
   MainWindow* find_window(const std::string& label);
@@ -66,6 +68,11 @@ class QtAppHandle : public AppHandle {
   std::shared_ptr<Window> get_window(std::string_view label) override;
   void post(std::function<void()> task) override;
   void exit(int status) override;
+  // Defined with the tray, in qt_tray.cpp.
+  Result<std::shared_ptr<MenuItem>> create_menu_item(MenuItemOptions options) override;
+  Result<std::shared_ptr<Menu>> create_menu(std::vector<std::shared_ptr<MenuItem>> items) override;
+  Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconOptions options) override;
+  std::optional<config::RgbaImage> default_window_icon() override;
 
  private:
   QtApp* app_;

@@ -99,6 +99,15 @@ class QtBackend : public Backend {
     static int argc = 1;
     static char name[] = "quillomar-desktop";
     static char* argv[] = {name, nullptr};
+    const int status = run_application(argc, argv, std::move(builder), context, key.value());
+    // Background threads that still hold application handles are not waited for.
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+
+ private:
+  static int run_application(int& argc, char** argv, Builder builder, const config::Context& context,
+                             const BridgeKey& key) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(context.product_name));
     QApplication::setApplicationVersion(QString::fromStdString(std::string(config::kVersion)));
@@ -108,11 +117,12 @@ class QtBackend : public Backend {
     QApplication::setQuitOnLastWindowClosed(false);
 
     auto* app = new QtApp(std::move(builder));
+    app->default_window_icon = context.default_window_icon;
     QWebEngineProfile* profile = make_profile(context, app);
     auto handle = std::make_shared<QtAppHandle>(app);
     QtDesktop desktop(app);
     QtPageObjects page_objects(app);
-    PageBridge bridge(context, key.value(), app->builder().command_handler(), desktop, page_objects);
+    PageBridge bridge(context, key, app->builder().command_handler(), desktop, page_objects);
 
     QTimer::singleShot(0, app, [&] {
       for (const auto& window : context.windows) create_window(*app, profile, bridge, context, window);
@@ -120,13 +130,12 @@ class QtBackend : public Backend {
     });
     const int status = QApplication::exec();
 
-    // Pages go before their profile, so website data is written out; then the process ends at
-    // once, without waiting for background threads that still hold application handles.
+    // Pages go before their profile, and the application object last: the web engine writes
+    // cookies and storage out as it shuts down.
     app->close_all_windows();
     desktop.close_devtools();
     delete profile;
-    std::fflush(nullptr);
-    std::_Exit(status);
+    return status;
   }
 };
 

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#include "app/window_lifecycle.h"
+#include "config/settings.h"
+#include "tray/tray.h"
+
+namespace quillomar::tray {
+
+void on_tray_event(shell::TrayIcon& tray, const shell::TrayEvent& event) {
+  using Event = shell::TrayEvent;
+  if (event.kind != Event::Kind::Click || event.button != Event::Button::Left ||
+      event.button_state != Event::ButtonState::Up) {
+    return;
+  }
+  auto app = tray.app();
+  if (!app) return;
+  auto window = app->get_window(config::kMainWindowLabel);
+  if (!window) return;
+
+  // A failed query counts as false.
+  shell::Result<bool> visible = window->is_visible();
+  bool focused = false;
+  if (visible && visible.value()) {
+    shell::Result<bool> answer = window->is_focused();
+    focused = answer && answer.value();
+  }
+  if (visible && visible.value() && focused) {
+    app::hide_main_window(*window);
+  } else {
+    // Hidden, minimized, or behind other windows: bring it forward rather than hide it.
+    app::reveal_main_window(*window);
+  }
+}
+
+}  // namespace quillomar::tray

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/shell.h"
+
+namespace quillomar::testing {
+
+// Records answers, from any thread, and waits for them.
+class Recording : public shell::Resolver {
+ public:
+  void resolve(std::string json) override { record("resolve " + json); }
+  void reject(std::string message) override { record("reject " + message); }
+
+  std::optional<std::string> wait(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] { return !answers_.empty(); });
+    if (answers_.empty()) return std::nullopt;
+    return answers_.front();
+  }
+  std::size_t count() {
+    std::lock_guard lock(mutex_);
+    return answers_.size();
+  }
+
+ private:
+  void record(std::string answer) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(std::move(answer));
+    changed_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> answers_;
+};
+
+}  // namespace quillomar::testing

@@ -1,0 +1,349 @@
+// SPDX-License-Identifier: MIT
+#include "login_agent/launch_agent.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include "app/setup.h"
+#include "login_agent/utf8.h"
+#include "support/fake_shell.h"
+#include "support/loopback.h"
+#include "support/loopback_port.h"
+#include "support/scoped_env.h"
+
+namespace quillomar::login_agent {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CwdGuard;
+using testing::EnvVarGuard;
+using testing::read_file;
+using testing::TempDir;
+using testing::UmaskGuard;
+using testing::write_file;
+
+constexpr std::string_view kRelative = "Library/LaunchAgents/io.quillomar.desktop.plist";
+
+std::string expected_text(std::string_view program_line, std::string_view run_at_load) {
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
+         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+         "<plist version=\"1.0\">\n"
+         "<dict>\n"
+         "<key>Label</key>\n"
+         "<string>io.quillomar.desktop</string>\n"
+         "<key>ProgramArguments</key>\n"
+         "<array>\n"
+         "<string>" + std::string(program_line) + "</string>\n"
+         "</array>\n"
+         "<key>RunAtLoad</key>\n"
+         "<" + std::string(run_at_load) + "/>\n"
+         "</dict>\n"
+         "</plist>\n";
+}
+
+ExecutablePathSource fixed_path(std::optional<std::string> path) {
+  return [path] { return path; };
+}
+
+std::string this_executable() { return fs::read_symlink("/proc/self/exe").string(); }
+
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+// A test with its own HOME, a temporary folder.
+class LoginAgent : public ::testing::Test {
+ protected:
+  TempDir home;
+  EnvVarGuard home_var{"HOME", home.str()};
+  fs::path file = home.path() / kRelative;
+  fs::path folder = file.parent_path();
+
+  std::vector<std::string> folder_entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+  }
+};
+
+// --- Location ------------------------------------------------------------------------------
+
+struct PathRow {
+  std::string name;
+  std::optional<std::string> home;
+  std::optional<std::string> expected;
+};
+
+void PrintTo(const PathRow& row, std::ostream* out) { *out << row.name; }
+
+class LaunchAgentPath : public ::testing::TestWithParam<PathRow> {};
+
+TEST_P(LaunchAgentPath, JoinsHomeWithTheRelativePath) {
+  EnvVarGuard home("HOME", GetParam().home);
+  EXPECT_EQ(macos_launch_agent_path(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Homes, LaunchAgentPath,
+    ::testing::Values(
+        PathRow{"Plain", "/Users/ann", "/Users/ann/Library/LaunchAgents/io.quillomar.desktop.plist"},
+        PathRow{"TrailingSlash", "/Users/ann/", "/Users/ann/Library/LaunchAgents/io.quillomar.desktop.plist"},
+        PathRow{"Root", "/", "/Library/LaunchAgents/io.quillomar.desktop.plist"},
+        PathRow{"Relative", "ann", "ann/Library/LaunchAgents/io.quillomar.desktop.plist"},
+        PathRow{"Empty", "", "Library/LaunchAgents/io.quillomar.desktop.plist"},
+        PathRow{"NonAscii", "/Users/\xc3\xa5sa", "/Users/\xc3\xa5sa/Library/LaunchAgents/io.quillomar.desktop.plist"},
+        PathRow{"Unset", std::nullopt, std::nullopt},
+        PathRow{"NotUtf8", "/Users/\xff", std::nullopt},
+        PathRow{"Surrogate", "/Users/\xed\xa0\x80", std::nullopt}),
+    [](const auto& info) { return info.param.name; });
+
+// --- Reader --------------------------------------------------------------------------------
+
+struct ReadRow {
+  std::string name;
+  std::optional<std::string> content;  // nullopt: no file
+  bool expected;
+};
+
+void PrintTo(const ReadRow& row, std::ostream* out) { *out << row.name; }
+
+class Reader : public LoginAgent, public ::testing::WithParamInterface<ReadRow> {};
+
+TEST_P(Reader, AnswersFalseOnlyForTheDisabledMarker) {
+  if (GetParam().content) write_file(file, *GetParam().content);
+  EXPECT_EQ(is_autostart_enabled(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Reader,
+    ::testing::Values(
+        ReadRow{"NoFile", std::nullopt, true},
+        ReadRow{"WrittenDisabled", expected_text("/opt/q", "false"), false},
+        ReadRow{"WrittenEnabled", expected_text("/opt/q", "true"), true},
+        ReadRow{"MarkerAlone", "<key>RunAtLoad</key>\n<false/>", false},
+        ReadRow{"MarkerInsideOtherText", "junk<key>RunAtLoad</key>\n<false/>junk", false},
+        ReadRow{"IndentedByHand", "<key>RunAtLoad</key>\n  <false/>", true},
+        ReadRow{"IndentedKey", "  <key>RunAtLoad</key>\n\t<false/>\n", true},
+        ReadRow{"SpacedByHand", "<key>RunAtLoad</key> <false/>", true},
+        ReadRow{"CarriageReturn", "<key>RunAtLoad</key>\r\n<false/>", true},
+        ReadRow{"OtherCase", "<key>runatload</key>\n<false/>", true},
+        ReadRow{"ShorterThanMarker", "<key>RunAtLoad</key>\n<false", true},
+        ReadRow{"Empty", "", true},
+        ReadRow{"NotUtf8", expected_text("/opt/q", "false") + "\xff", true},
+        ReadRow{"CutUtf8Sequence", expected_text("/opt/\xc3", "false"), true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(LoginAgent, ReaderAnswersTrueWhenTheFileCannotBeRead) {
+  fs::create_directories(file);  // a folder where the file should be
+  EXPECT_TRUE(is_autostart_enabled());
+}
+
+TEST(LoginAgentWithoutHome, ReaderAnswersTrueAndWriterWritesNothing) {
+  for (const std::optional<std::string>& value : {std::optional<std::string>(), std::optional<std::string>("\xfe")}) {
+    TempDir work;
+    CwdGuard cwd(work.path());
+    EnvVarGuard home("HOME", value);
+    set_autostart_enabled(false);
+    EXPECT_TRUE(is_autostart_enabled());
+    EXPECT_TRUE(fs::is_empty(work.path()));
+  }
+}
+
+// --- Writer --------------------------------------------------------------------------------
+
+TEST_F(LoginAgent, FirstStartWritesRunAtLoadTrueWithTheRunningExecutable) {
+  EXPECT_FALSE(fs::exists(home.path() / "Library"));
+  ASSERT_TRUE(is_autostart_enabled());
+  set_autostart_enabled(true);
+  EXPECT_EQ(read_file(file), expected_text(this_executable(), "true"));
+  EXPECT_TRUE(is_autostart_enabled());
+}
+
+TEST_F(LoginAgent, WritesTheFourteenLinesByteForByte) {
+  set_autostart_enabled(false, fixed_path("/Applications/Quillomar.app/Contents/MacOS/quillomar-desktop"));
+  EXPECT_EQ(read_file(file), expected_text("/Applications/Quillomar.app/Contents/MacOS/quillomar-desktop", "false"));
+  EXPECT_FALSE(is_autostart_enabled());
+  set_autostart_enabled(true, fixed_path("/usr/bin/quillomar-desktop"));
+  EXPECT_EQ(read_file(file), expected_text("/usr/bin/quillomar-desktop", "true"));
+  EXPECT_TRUE(is_autostart_enabled());
+}
+
+TEST_F(LoginAgent, LeavesNoOtherFileInTheFolder) {
+  set_autostart_enabled(false);
+  set_autostart_enabled(true);
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"io.quillomar.desktop.plist"});
+}
+
+TEST_F(LoginAgent, WorksWhenHomeEndsWithASlash) {
+  EnvVarGuard slash("HOME", home.str() + "/");
+  set_autostart_enabled(false, fixed_path("/opt/q"));
+  EXPECT_EQ(read_file(file), expected_text("/opt/q", "false"));
+  EXPECT_FALSE(is_autostart_enabled());
+}
+
+TEST_F(LoginAgent, EmptyHomeWritesRelativeToTheWorkingFolder) {
+  TempDir work;
+  CwdGuard cwd(work.path());
+  EnvVarGuard empty("HOME", "");
+  set_autostart_enabled(false, fixed_path("/opt/q"));
+  EXPECT_EQ(read_file(work.path() / kRelative), expected_text("/opt/q", "false"));
+  EXPECT_FALSE(is_autostart_enabled());
+  EXPECT_FALSE(fs::exists(file));
+}
+
+struct ProgramRow {
+  std::string name;
+  std::optional<std::string> reported;
+  std::string written;  // line 9 between the string tags
+};
+
+void PrintTo(const ProgramRow& row, std::ostream* out) { *out << row.name; }
+
+class ProgramPath : public LoginAgent, public ::testing::WithParamInterface<ProgramRow> {};
+
+TEST_P(ProgramPath, IsWrittenEscapedOrReplacedByTheFallback) {
+  set_autostart_enabled(true, fixed_path(GetParam().reported));
+  EXPECT_EQ(read_file(file), expected_text(GetParam().written, "true"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ProgramPath,
+    ::testing::Values(
+        ProgramRow{"Unchanged", "/opt/quillomar/./bin/../quillomar-desktop", "/opt/quillomar/./bin/../quillomar-desktop"},
+        ProgramRow{"NonAscii", "/Users/\xc3\xa5sa/Apps/Q \xe2\x9c\x8e", "/Users/\xc3\xa5sa/Apps/Q \xe2\x9c\x8e"},
+        ProgramRow{"Escaped", "/Apps/A&B <Q> \"x\" 'y'/q", "/Apps/A&amp;B &lt;Q&gt; \"x\" 'y'/q"},
+        ProgramRow{"AlreadyEscapedTextIsEscapedAgain", "/a&amp;b", "/a&amp;amp;b"},
+        ProgramRow{"NotUtf8", "/opt/\xff\xfe/q", "/Applications/Quillomar.app/Contents/MacOS/quillomar-desktop"},
+        ProgramRow{"CutUtf8Sequence", "/opt/q\xe2\x9c", "/Applications/Quillomar.app/Contents/MacOS/quillomar-desktop"},
+        ProgramRow{"Unavailable", std::nullopt, "/Applications/Quillomar.app/Contents/MacOS/quillomar-desktop"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(LoginAgent, CreatesFoldersAndFileWithTheModesLessTheMask) {
+  UmaskGuard mask(027);
+  set_autostart_enabled(true);
+  EXPECT_EQ(mode_of(home.path() / "Library"), 0750u);
+  EXPECT_EQ(mode_of(folder), 0750u);
+  EXPECT_EQ(mode_of(file), 0640u);
+
+  UmaskGuard none(0);
+  set_autostart_enabled(false);
+  EXPECT_EQ(mode_of(file), 0666u);
+}
+
+TEST_F(LoginAgent, FolderThatCannotBeCreatedDoesNotStopTheWriteAttempt) {
+  write_file(home.path() / "Library", "a file where a folder should be");
+  int asked = 0;
+  ::testing::internal::CaptureStderr();
+  set_autostart_enabled(true, [&]() -> std::optional<std::string> {
+    ++asked;
+    return "/opt/q";
+  });
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(read_file(home.path() / "Library"), "a file where a folder should be");
+}
+
+TEST_F(LoginAgent, WriteFailureIsSilent) {
+  fs::create_directories(file / "inside");  // a folder where the file should be
+  ::testing::internal::CaptureStderr();
+  set_autostart_enabled(false, fixed_path("/opt/q"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(fs::is_directory(file / "inside"));
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"io.quillomar.desktop.plist"});
+}
+
+TEST_F(LoginAgent, TemporaryFileLeftByAnEarlierProcessDoesNotBlockTheWrite) {
+  write_file(folder / (".io.quillomar.desktop.plist.tmp-" + std::to_string(::getpid())), "cut");
+  set_autostart_enabled(false, fixed_path("/opt/q"));
+  EXPECT_EQ(read_file(file), expected_text("/opt/q", "false"));
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"io.quillomar.desktop.plist"});
+}
+
+[[noreturn]] void write_on_a_full_disk() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = 64;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  set_autostart_enabled(true, fixed_path("/opt/new"));
+  std::_Exit(0);
+}
+
+// A full disk in the middle of a write: the file-size limit lets the first 64 bytes through and
+// refuses the rest. The old file must stay whole, so the user's "off" survives.
+TEST_F(LoginAgent, FailedWriteLeavesTheOldFileWhole) {
+  const std::string old = expected_text("/opt/old", "false");
+  write_file(file, old);
+  EXPECT_EXIT(write_on_a_full_disk(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(read_file(file), old);
+  EXPECT_FALSE(is_autostart_enabled());
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"io.quillomar.desktop.plist"});
+}
+
+// --- Setup step ----------------------------------------------------------------------------
+
+class SetupStepLoginAgent : public LoginAgent {
+ protected:
+  std::shared_ptr<testing::FakeShell> shell = std::make_shared<testing::FakeShell>();
+
+  void run_setup_step() {
+    shell->add_window("main");
+    testing::LoopbackPort platform;  // refuses at once: the first page choice goes offline
+    app::RunSettings settings = app::RunSettings::built_in();
+    settings.guard_address = testing::loopback_address(testing::free_loopback_port());
+    settings.probe_address = platform.address();
+    ASSERT_TRUE(app::setup_step(shell->handle(), settings, connectivity::PageFlags::create()));
+  }
+};
+
+TEST_F(SetupStepLoginAgent, FirstStartTurnsLaunchingAtLoginOn) {
+  run_setup_step();
+  EXPECT_EQ(read_file(file), expected_text(this_executable(), "true"));
+}
+
+TEST_F(SetupStepLoginAgent, OffStaysOffAndNamesTheExecutableThatStartedLast) {
+  write_file(file, expected_text("/Applications/Old Place/quillomar-desktop", "false"));
+  run_setup_step();
+  EXPECT_EQ(read_file(file), expected_text(this_executable(), "false"));
+}
+
+TEST_F(SetupStepLoginAgent, HandEditedFileIsRewrittenOn) {
+  write_file(file, "<key>RunAtLoad</key>\n    <false/>\n");
+  run_setup_step();
+  EXPECT_EQ(read_file(file), expected_text(this_executable(), "true"));
+}
+
+// --- UTF-8 ---------------------------------------------------------------------------------
+
+struct Utf8Row {
+  std::string name;
+  std::string bytes;
+  bool valid;
+};
+
+void PrintTo(const Utf8Row& row, std::ostream* out) { *out << row.name; }
+
+class Utf8 : public ::testing::TestWithParam<Utf8Row> {};
+
+TEST_P(Utf8, AcceptsWellFormedTextOnly) { EXPECT_EQ(is_valid_utf8(GetParam().bytes), GetParam().valid); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Utf8,
+    ::testing::Values(Utf8Row{"Empty", "", true}, Utf8Row{"Ascii", "/Users/ann", true},
+                      Utf8Row{"TwoBytes", "\xc3\xa5", true}, Utf8Row{"ThreeBytes", "\xe2\x9c\x8e", true},
+                      Utf8Row{"FourBytes", "\xf0\x9f\x98\x80", true}, Utf8Row{"Highest", "\xf4\x8f\xbf\xbf", true},
+                      Utf8Row{"AboveHighest", "\xf4\x90\x80\x80", false},
+                      Utf8Row{"LoneContinuation", "\x80", false}, Utf8Row{"OverlongSlash", "\xc0\xaf", false},
+                      Utf8Row{"OverlongThree", "\xe0\x80\xaf", false}, Utf8Row{"OverlongFour", "\xf0\x80\x80\xaf", false},
+                      Utf8Row{"Surrogate", "\xed\xa0\x80", false}, Utf8Row{"CutAtEnd", "ab\xe2\x9c", false},
+                      Utf8Row{"BadContinuation", "\xe2\x28\xa1", false}, Utf8Row{"InvalidByte", "\xff", false},
+                      Utf8Row{"NulIsText", std::string("a\0b", 3), true}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace quillomar::login_agent
