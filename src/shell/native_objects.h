@@ -41,14 +41,6 @@ struct Rect {
   Size size;
 };
 
-// What the backend reports of one tray icon event.
-struct TrayEventFacts {
-  std::string type;    // "Click", "DoubleClick"
-  std::string button;  // "Left", "Right", "Middle"
-  Position position;   // the pointer
-  std::optional<Rect> rect;  // the icon, when the desktop tells
-};
-
 // Event-loop thread only, in both directions.
 class NativeObjects {
  public:
@@ -59,7 +51,9 @@ class NativeObjects {
     // The user picked an item of a menu shown by set_menu (in a popup, a menu bar or a tray
     // icon's menu); checked is the check item's new state, flipped already.
     virtual void menu_item_picked(ResourceId menu, const std::string& item, std::optional<bool> checked) = 0;
-    virtual void tray_event(ResourceId tray, const TrayEventFacts& event) = 0;
+    // A click on a tray icon made by set_tray (the program's own tray events, shell/tray.h); an
+    // empty icon_rect means the desktop does not tell where the icon is.
+    virtual void tray_event(ResourceId tray, const TrayEvent& event) = 0;
   };
 
   virtual ~NativeObjects() = default;

@@ -28,8 +28,6 @@ std::string resource_named(const Arguments& args, std::string_view key, Resource
   return text;
 }
 
-json::Value position_value(Position p) { return json::Object{{"x", p.x}, {"y", p.y}}; }
-
 }  // namespace
 
 PageFamilies::PageFamilies(const config::Context& context, Desktop& desktop, NativeObjects& objects,
@@ -232,23 +230,26 @@ void PageFamilies::menu_item_picked(ResourceId menu, const std::string& item, st
   if (resource->handler) objects_.deliver(owner, resource->handler, json::Value(std::move(event)).dump());
 }
 
-void PageFamilies::tray_event(ResourceId tray, const TrayEventFacts& facts) {
+void PageFamilies::tray_event(ResourceId tray, const TrayEvent& event) {
   auto found = resources_.find_any(tray);
   if (!found) return;
   auto* resource = std::get_if<TrayResource>(found->second);
   if (!resource || !resource->handler) return;
+  static constexpr std::string_view kKinds[] = {"Click", "DoubleClick", "Enter", "Move", "Leave"};
+  static constexpr std::string_view kButtons[] = {"Left", "Right", "Middle"};
   json::Value rect;
-  if (facts.rect) {
-    rect = json::Object{{"position", position_value(facts.rect->position)},
-                        {"size", json::Object{{"width", facts.rect->size.width}, {"height", facts.rect->size.height}}}};
+  const TrayEvent::Rect& icon = event.icon_rect;
+  if (icon.width > 0 && icon.height > 0) {
+    rect = json::Object{{"position", json::Object{{"x", icon.x}, {"y", icon.y}}},
+                        {"size", json::Object{{"width", icon.width}, {"height", icon.height}}}};
   }
-  json::Object event{{"rid", double(tray)},
-                     {"id", resource->tray.id},
-                     {"type", facts.type},
-                     {"button", facts.button},
-                     {"position", position_value(facts.position)},
-                     {"rect", std::move(rect)}};
-  objects_.deliver(found->first, resource->handler, json::Value(std::move(event)).dump());
+  json::Object delivery{{"rid", double(tray)},
+                        {"id", resource->tray.id},
+                        {"type", kKinds[int(event.kind)]},
+                        {"button", kButtons[int(event.button)]},
+                        {"position", json::Object{{"x", event.position.x}, {"y", event.position.y}}},
+                        {"rect", std::move(rect)}};
+  objects_.deliver(found->first, resource->handler, json::Value(std::move(delivery)).dump());
 }
 
 }  // namespace quillomar::shell

@@ -49,7 +49,7 @@ class PageFamilies : public NativeObjects::Events {
   void webview_closed(const std::string& webview);
 
   void menu_item_picked(ResourceId menu, const std::string& item, std::optional<bool> checked) override;
-  void tray_event(ResourceId tray, const TrayEventFacts& event) override;
+  void tray_event(ResourceId tray, const TrayEvent& event) override;
 
  private:
   using Answer = std::optional<json::Value>;  // nothing: refused with the Arguments' problem

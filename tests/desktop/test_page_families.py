@@ -129,8 +129,9 @@ def test_each_family_round_trips_from_the_live_page(launch, platform, desktop):
     desktop.x("xdotool", "key", "Escape")
     wait_for(lambda: not popups(desktop, app, known), 10, message="the popup menu to close")
 
-    # tray: a real tray icon beside the program's own icons, found, changed and removed.
-    before = tray_icons(desktop, app)
+    # tray: a real tray icon beside the program's own, found, changed and removed; the program's
+    # icon stays throughout.
+    before = wait_for(lambda: tray_icons(desktop, app), 20, message="the program's own tray icon")
     status, tray = invoke(devtools, "tray.create", {"id": "page-tray", "icon": image, "tooltip": "Page tray",
                                                     "menu": menu})
     assert status == "ok", tray
@@ -159,7 +160,7 @@ def test_tray_clicks_and_menu_picks_reach_the_page(launch, platform, desktop):
     platform.up()
     app = launch()
     devtools = open_page(app, LIVE_URL)
-    before = tray_icons(desktop, app)
+    before = wait_for(lambda: tray_icons(desktop, app), 20, message="the program's own tray icon")
     status, ids = run(devtools, """
         window.__events = [];
         const menu = await b.invoke('menu.create', {
@@ -193,7 +194,7 @@ def test_a_page_cannot_touch_another_pages_resource_ids(launch, platform, deskto
     platform.up()
     app = launch()
     devtools = open_page(app, LIVE_URL)
-    before = tray_icons(desktop, app)
+    before = wait_for(lambda: tray_icons(desktop, app), 20, message="the program's own tray icon")
 
     status, ids = run(devtools, """
         const image = await b.invoke('image.create', {width: 1, height: 1, rgba: [0, 0, 255, 255]});

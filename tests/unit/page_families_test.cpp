@@ -548,8 +548,16 @@ TEST_F(Families, TrayIconsAreMadeChangedFoundAndRemoved) {
   objects.rect = Rect{{1800, 0}, {24, 24}};
   EXPECT_EQ(must("tray.rect", R"({"rid":3})"), R"({"position":{"x":1800,"y":0},"size":{"height":24,"width":24}})");
 
-  objects.events->tray_event(3, {"Click", "Left", {1810, 10}, Rect{{1800, 0}, {24, 24}}});
-  ASSERT_EQ(objects.deliveries.size(), 1u);
+  TrayEvent click;
+  click.position = {1810, 10};
+  click.icon_rect = {1800, 0, 24, 24};
+  objects.events->tray_event(3, click);
+  TrayEvent double_click;
+  double_click.kind = TrayEvent::Kind::DoubleClick;
+  objects.events->tray_event(3, double_click);
+  ASSERT_EQ(objects.deliveries.size(), 2u);
+  EXPECT_EQ(objects.deliveries[1].payload,
+            R"({"button":"Left","id":"t3","position":{"x":0,"y":0},"rect":null,"rid":3,"type":"DoubleClick"})");
   EXPECT_EQ(objects.deliveries[0].handler, 8);
   EXPECT_EQ(objects.deliveries[0].payload,
             R"({"button":"Left","id":"t3","position":{"x":1810,"y":10},)"

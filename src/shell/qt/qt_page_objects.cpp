@@ -242,20 +242,21 @@ std::optional<Rect> QtPageObjects::tray_rect(ResourceId id) {
 void QtPageObjects::on_tray_activated(ResourceId id, int reason) {
   auto found = trays_.find(id);
   if (found == trays_.end() || !found->second.icon) return;
-  TrayEventFacts facts;
+  TrayEvent event;
   switch (QSystemTrayIcon::ActivationReason(reason)) {
-    case QSystemTrayIcon::Trigger: facts = {"Click", "Left", {}, {}}; break;
-    case QSystemTrayIcon::DoubleClick: facts = {"DoubleClick", "Left", {}, {}}; break;
-    case QSystemTrayIcon::MiddleClick: facts = {"Click", "Middle", {}, {}}; break;
-    case QSystemTrayIcon::Context: facts = {"Click", "Right", {}, {}}; break;  // Qt opens the menu itself
+    case QSystemTrayIcon::Trigger: break;  // a left click
+    case QSystemTrayIcon::DoubleClick: event.kind = TrayEvent::Kind::DoubleClick; break;
+    case QSystemTrayIcon::MiddleClick: event.button = TrayEvent::Button::Middle; break;
+    case QSystemTrayIcon::Context: event.button = TrayEvent::Button::Right; break;  // Qt opens the menu itself
     default: return;
   }
   const QPoint pointer = QCursor::pos();
-  facts.position = {pointer.x(), pointer.y()};
-  facts.rect = tray_rect(id);
+  event.position = {double(pointer.x()), double(pointer.y())};
+  const QRect rect = found->second.icon->geometry();
+  event.icon_rect = {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
   const bool pop_up = reason == QSystemTrayIcon::Trigger && found->second.menu_on_left_click;
   QMenu* shown = menu(found->second.menu);
-  if (events_) events_->tray_event(id, facts);
+  if (events_) events_->tray_event(id, event);
   if (pop_up && shown) shown->popup(pointer);
 }
 
