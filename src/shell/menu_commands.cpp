@@ -244,7 +244,9 @@ PageFamilies::Answer PageFamilies::serve_menu_item(std::string_view name, MenuRe
     changed.accelerator.reset();
     if (text) {
       changed.accelerator = parse_accelerator(*text);
-      if (!changed.accelerator) return args.refuse(args.name("accelerator") + " is not a key combination: \"" + *text + "\"");
+      if (!changed.accelerator) {
+        return args.refuse(args.name("accelerator") + " is not a key combination: \"" + *text + "\"");
+      }
     }
   } else if (name == "set_item_icon") {
     if (!args.require("icon")) return std::nullopt;

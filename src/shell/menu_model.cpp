@@ -140,7 +140,8 @@ std::optional<MenuItemModel> read_item(Arguments& parent, const json::Value& ent
   if (item.kind == MenuItemKind::Predefined) {
     auto action = args.text("action", 32);
     if (action) {
-      auto found = std::find_if(kActions.begin(), kActions.end(), [&](const ActionFacts& f) { return f.name == *action; });
+      auto found =
+          std::find_if(kActions.begin(), kActions.end(), [&](const ActionFacts& f) { return f.name == *action; });
       if (found == kActions.end()) {
         args.fail(args.name("action") + " must be one of undo, redo, cut, copy, paste, select_all");
       } else {
@@ -182,7 +183,8 @@ std::optional<MenuItemModel> read_item(Arguments& parent, const json::Value& ent
     if (depth >= limits::kMenuDepth) {
       args.fail("submenus nest deeper than " + std::to_string(limits::kMenuDepth) + " levels");
     } else if (const json::Array* children = args.array("items", limits::kMenuItems)) {
-      if (auto read = read_menu_items(args, *children, where + ".items", images, depth + 1)) item.items = std::move(*read);
+      auto read = read_menu_items(args, *children, where + ".items", images, depth + 1);
+      if (read) item.items = std::move(*read);
     }
   }
   if (!parent.absorb(args)) return std::nullopt;

@@ -81,7 +81,7 @@ void PageFamilies::serve(std::string_view command, const CallSource& source, std
 bool PageFamilies::is_shown(const PageKey& page) {
   auto shown = shown_.find(page.webview);
   if (shown != shown_.end() && shown->second == page.document) return true;
-  if (replaced_.contains(page)) return false;
+  if (std::find(replaced_.begin(), replaced_.end(), page) != replaced_.end()) return false;
   document_opened(page.webview, page.document);
   return true;
 }
@@ -95,18 +95,25 @@ void PageFamilies::document_opened(const std::string& webview, const std::string
   auto shown = shown_.find(webview);
   if (shown != shown_.end()) {
     if (shown->second == document) return;
-    replaced_.insert(PageKey{webview, shown->second});
+    remember_replaced(PageKey{webview, shown->second});
   }
   // A document shown again (from the back-forward cache) made its objects anew.
-  replaced_.erase(PageKey{webview, document});
+  std::erase(replaced_, PageKey{webview, document});
   shown_[webview] = document;
   release_pages([&](const PageKey& page) { return page.webview == webview && page.document != document; });
+}
+
+void PageFamilies::remember_replaced(PageKey page) {
+  // Enough to recognise late calls of documents that unload; older ones are long gone.
+  constexpr std::size_t kRemembered = 64;
+  replaced_.push_back(std::move(page));
+  if (replaced_.size() > kRemembered) replaced_.pop_front();
 }
 
 void PageFamilies::webview_closed(const std::string& webview) {
   auto shown = shown_.find(webview);
   if (shown != shown_.end()) {
-    replaced_.insert(PageKey{webview, shown->second});
+    remember_replaced(PageKey{webview, shown->second});
     shown_.erase(shown);
   }
   release_pages([&](const PageKey& page) { return page.webview == webview; });

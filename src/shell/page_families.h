@@ -9,8 +9,8 @@
 // names it, and changes nothing.
 #pragma once
 
+#include <deque>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -96,9 +96,10 @@ class PageFamilies : public NativeObjects::Events {
   std::map<std::uint64_t, Listener> listeners_;
   std::uint64_t next_listener_ = 1;
 
-  // The document each web view shows, and those it showed before.
+  // The document each web view shows, and the last documents it showed before, oldest first.
   std::map<std::string, std::string, std::less<>> shown_;
-  std::set<PageKey> replaced_;
+  std::deque<PageKey> replaced_;
+  void remember_replaced(PageKey page);
 
   // Menus installed as a window's menu bar and as the application's (shown in every window that
   // has none of its own).

@@ -81,7 +81,8 @@ Result<config::RgbaImage> QtPageObjects::decode_image(std::span<const std::uint8
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  const std::string most = "at most " + std::to_string(max_side) + " x " + std::to_string(max_side) + " pixels are taken";
+  const std::string most =
+      "at most " + std::to_string(max_side) + " x " + std::to_string(max_side) + " pixels are taken";
   if (!reader.canRead()) return Error{"the data is not an image in a format this desktop reads"};
   // The size from the header, so an image that is too large is never decoded.
   const QSize announced = reader.size();
