@@ -15,6 +15,7 @@ TEST_PACKAGES=(
   x11-utils xdotool wmctrl trayer imagemagick libnss3-tools openssl iproute2 procps
   python3 python3-pytest python3-websocket python3-xlib
   desktop-file-utils appstream
+  locales  # the locale sources that a unit test builds a decimal-comma locale from (localedef)
 )
 
 # Installs whichever of the given packages are missing (root only; others get a hint).

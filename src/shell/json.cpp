@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace quillomar::shell::json {
 namespace {
@@ -115,8 +114,12 @@ class Parser {
       if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
       if (digits() == 0) return std::nullopt;
     }
-    std::string number(text_.substr(start, pos_ - start));
-    return Value(std::strtod(number.c_str(), nullptr));
+    // from_chars reads the C format whatever the process locale says (a locale with a decimal
+    // comma would read "1.5" as 1 with strtod); a number beyond a double's range is no value.
+    double value = 0;
+    auto [end, ec] = std::from_chars(text_.data() + start, text_.data() + pos_, value);
+    if (ec != std::errc() || end != text_.data() + pos_) return std::nullopt;
+    return Value(value);
   }
 
   std::optional<unsigned> hex4() {

@@ -51,8 +51,9 @@ class Value {
   std::variant<std::nullptr_t, bool, double, std::string, Array, Object> data_;
 };
 
-// Parses one JSON text (surrounding white space allowed); nothing when it is not valid JSON or
-// nests deeper than max_depth.
+// Parses one JSON text (surrounding white space allowed); nothing when it is not valid JSON, holds
+// a number that a double cannot hold (beyond about 1.8e308, or too small to tell from zero), or
+// nests deeper than max_depth. Numbers are read the same whatever the process locale.
 std::optional<Value> parse(std::string_view text, std::size_t max_depth = 64);
 
 }  // namespace quillomar::shell::json

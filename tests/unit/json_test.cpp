@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+
 #include "shell/bridge_script.h"
+#include "support/scoped_env.h"
 
 namespace quillomar::shell {
 namespace {
@@ -62,12 +66,52 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"leading_zero", "01", nullptr}, ParseCase{"bare_word", "undefined", nullptr},
                       ParseCase{"single_quotes", "'a'", nullptr}, ParseCase{"unterminated", R"("abc)", nullptr},
                       ParseCase{"raw_control_in_string", "\"a\nb\"", nullptr},
-                      ParseCase{"two_values", "1 2", nullptr}, ParseCase{"bad_escape", R"("\x41")", nullptr}),
+                      ParseCase{"two_values", "1 2", nullptr}, ParseCase{"bad_escape", R"("\x41")", nullptr},
+                      ParseCase{"smallest_double", "5e-324", "5e-324"},
+                      ParseCase{"beyond_largest_double", "1e400", nullptr},
+                      ParseCase{"beyond_largest_negative_double", "[-1e400]", nullptr},
+                      ParseCase{"below_smallest_double", "1e-400", nullptr}),
     [](const auto& info) { return info.param.name; });
 
 TEST(JsonParseDepth, RefusesDeepNesting) {
   EXPECT_TRUE(json::parse(std::string(64, '[') + std::string(64, ']')));
   EXPECT_FALSE(json::parse(std::string(100000, '[') + std::string(100000, ']')));
+}
+
+// Makes a locale with a decimal comma the process's numeric locale, built with localedef into a
+// folder of its own (LOCPATH), and puts the old locale and LOCPATH back.
+class DecimalCommaLocale {
+ public:
+  DecimalCommaLocale() {
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + (dir_.path() / "de_DE.UTF-8").string() +
+                                "' >/dev/null 2>&1";
+    // localedef may end with status 1 for warnings and still have built the locale.
+    [[maybe_unused]] int status = std::system(command.c_str());
+    if (const char* old = std::setlocale(LC_NUMERIC, nullptr)) old_ = old;
+    active_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  }
+  ~DecimalCommaLocale() { std::setlocale(LC_NUMERIC, old_.c_str()); }
+  DecimalCommaLocale(const DecimalCommaLocale&) = delete;
+  DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
+
+  bool active() const { return active_ && std::localeconv()->decimal_point == std::string(","); }
+
+ private:
+  testing::TempDir dir_;
+  testing::EnvVarGuard locpath_{"LOCPATH", dir_.str()};
+  std::string old_ = "C";
+  bool active_ = false;
+};
+
+TEST(JsonParseLocale, NumbersReadTheSameUnderADecimalCommaLocale) {
+  DecimalCommaLocale locale;
+  if (!locale.active()) GTEST_SKIP() << "no locale with a decimal comma could be made (localedef, locales)";
+  auto value = json::parse(R"({"x":1.5,"y":-2.25e1})");
+  ASSERT_TRUE(value);
+  ASSERT_TRUE(value->find("x") && value->find("x")->as_number());
+  EXPECT_EQ(*value->find("x")->as_number(), 1.5);
+  EXPECT_EQ(*value->find("y")->as_number(), -22.5);
+  EXPECT_EQ(value->dump(), R"({"x":1.5,"y":-22.5})");
 }
 
 TEST(BridgeScriptText, CarriesTheKeyAndNamesOnlyAsJsonLiterals) {
