@@ -8,11 +8,11 @@
 
 namespace quillomar::config {
 
-// An absolute URL, split into the parts the application looks at. Scheme and host are kept in
-// lower case; everything else as written.
-// text with ASCII letters in lower case.
+// text with the ASCII letters A-Z in lower case; every other byte as it is, whatever the locale.
 std::string to_lower_ascii(std::string_view text);
 
+// An absolute URL, split into the parts the application looks at. Scheme and host are kept in
+// lower case (ASCII letters only); everything else as written.
 struct Url {
   std::string scheme;
   std::string host;                  // empty for addresses without an authority (about:blank)

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
+#include <string>
 
 #include "shell/bridge_script.h"
-#include "support/scoped_env.h"
+#include "support/scoped_locale.h"
 
 namespace quillomar::shell {
 namespace {
@@ -78,34 +78,9 @@ TEST(JsonParseDepth, RefusesDeepNesting) {
   EXPECT_FALSE(json::parse(std::string(100000, '[') + std::string(100000, ']')));
 }
 
-// Makes a locale with a decimal comma the process's numeric locale, built with localedef into a
-// folder of its own (LOCPATH), and puts the old locale and LOCPATH back.
-class DecimalCommaLocale {
- public:
-  DecimalCommaLocale() {
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + (dir_.path() / "de_DE.UTF-8").string() +
-                                "' >/dev/null 2>&1";
-    // localedef may end with status 1 for warnings and still have built the locale.
-    [[maybe_unused]] int status = std::system(command.c_str());
-    if (const char* old = std::setlocale(LC_NUMERIC, nullptr)) old_ = old;
-    active_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-  }
-  ~DecimalCommaLocale() { std::setlocale(LC_NUMERIC, old_.c_str()); }
-  DecimalCommaLocale(const DecimalCommaLocale&) = delete;
-  DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
-
-  bool active() const { return active_ && std::localeconv()->decimal_point == std::string(","); }
-
- private:
-  testing::TempDir dir_;
-  testing::EnvVarGuard locpath_{"LOCPATH", dir_.str()};
-  std::string old_ = "C";
-  bool active_ = false;
-};
-
 TEST(JsonParseLocale, NumbersReadTheSameUnderADecimalCommaLocale) {
-  DecimalCommaLocale locale;
-  if (!locale.active()) GTEST_SKIP() << "no locale with a decimal comma could be made (localedef, locales)";
+  testing::ScopedLocale locale(LC_NUMERIC, "de_DE", "UTF-8");
+  if (!locale.active() || std::localeconv()->decimal_point != std::string(",")) GTEST_SKIP() << "no locale with a decimal comma could be made (localedef, locales)";
   auto value = json::parse(R"({"x":1.5,"y":-2.25e1})");
   ASSERT_TRUE(value);
   ASSERT_TRUE(value->find("x") && value->find("x")->as_number());

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
+#include "support/scoped_locale.h"
+
 namespace quillomar::config {
 namespace {
 
@@ -52,6 +56,21 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"https_without_host", "https:///chat", false},
         UrlCase{"bad_scheme", "1http://host/", false}),
     [](const auto& info) { return info.param.name; });
+
+// Scheme and host are folded and checked by ASCII rules, whatever the process's character locale:
+// under a Turkish locale the C library lowers "I" to a dotless i, under a Latin-1 one it counts
+// "\xe9" as a letter.
+TEST(UrlParseLocale, AsciiRulesUnderAnyCharacterLocale) {
+  testing::ScopedLocale turkish(LC_CTYPE, "tr_TR", "ISO-8859-9");
+  if (!turkish.active()) GTEST_SKIP() << "no Turkish locale could be made (localedef, locales)";
+  auto url = Url::parse("HTTPS://APP.QUILLOMAR.AI/chat");
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->scheme, "https");
+  EXPECT_EQ(url->host, "app.quillomar.ai");
+  EXPECT_EQ(to_lower_ascii("AIZ\xc9\xdd"), "aiz\xc9\xdd");
+  EXPECT_FALSE(Url::parse("\xe9https://app.quillomar.ai/"));
+  EXPECT_FALSE(Url::parse("ht\xe9tps://app.quillomar.ai/"));
+}
 
 TEST(UrlOrigin, ComparesSchemeHostAndEffectivePort) {
   auto live = *Url::parse("https://app.quillomar.ai/chat");
