@@ -57,18 +57,29 @@ bool PageBridge::accepts_key(std::string_view key, const std::vector<std::string
 void PageBridge::document_opened(std::string_view key, const CallSource& source,
                                  const std::vector<std::string>& page_addresses) {
   if (!accepts_key(key, page_addresses)) return;
+  documents_.opened(source.webview_label, source.document, page_addresses);
   families_.document_opened(source.webview_label, source.document);
 }
 
-void PageBridge::webview_closed(const std::string& webview_label) { families_.webview_closed(webview_label); }
+void PageBridge::webview_closed(const std::string& webview_label) {
+  documents_.webview_closed(webview_label);
+  families_.webview_closed(webview_label);
+}
 
 void PageBridge::receive(PageCall call, CallResolver::Deliver deliver) {
   if (!accepts_key(call.key, call.page_addresses)) return;
   auto resolver = std::make_shared<CallResolver>(call.command, std::move(deliver));
+  // The document's addresses from its announcement, then those of the moment; every one of them
+  // must allow the call. A document that never announced itself gets nothing.
+  std::vector<std::string> addresses;
+  const auto* recorded = documents_.find(call.source.webview_label, call.source.document);
+  if (recorded && !recorded->empty()) {
+    addresses = *recorded;
+    addresses.insert(addresses.end(), call.page_addresses.begin(), call.page_addresses.end());
+  }
   AccessDecision decision{AccessDecision::Route::Refused, not_allowed_text(call.command)};
-  for (std::size_t i = 0; i < call.page_addresses.size(); ++i) {
-    AccessDecision for_address =
-        check_access(context_, call.page_addresses[i], call.source.window_label, call.command);
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    AccessDecision for_address = check_access(context_, addresses[i], call.source.window_label, call.command);
     if (i == 0 || for_address.route == AccessDecision::Route::Refused) decision = std::move(for_address);
   }
   switch (decision.route) {

@@ -13,6 +13,7 @@
 #include "config/context.h"
 #include "shell/bridge_key.h"
 #include "shell/core_commands.h"
+#include "shell/document_addresses.h"
 #include "shell/native_objects.h"
 #include "shell/page_families.h"
 #include "shell/shell.h"
@@ -49,9 +50,10 @@ struct PageCall {
   std::string key;             // as the call carried it; empty when it carried none
   std::string command;
   std::string arguments_json;  // the argument object as JSON text
-  // The calling page's address as the shell knows it. While a navigation is under way the shell
-  // may know two: the document that is shown and the one that is being loaded. The call is then
-  // served only when the access rules allow it for each of them.
+  // The calling page's address as the shell knows it at the moment of the call. While a navigation
+  // is under way the shell may know two: the document that is shown and the one that is being
+  // loaded. The call is served only when the access rules allow it for each of them, and for each
+  // address recorded for the calling document when it announced itself.
   std::vector<std::string> page_addresses;
   CallSource source;           // the window and web view of the calling page, and its document
 };
@@ -67,12 +69,18 @@ class PageBridge {
 
   // Event-loop thread. A call whose key is missing or wrong is dropped: deliver is never called,
   // and one line, without the key, goes to standard error. Every other call is answered exactly
-  // once through deliver, now or later, from whichever thread answers it.
+  // once through deliver, now or later, from whichever thread answers it. A call from a document
+  // that has not announced itself (or was forgotten, see DocumentAddresses) is refused.
   void receive(PageCall call, CallResolver::Deliver deliver);
 
   // Event-loop thread. The bridge script of a new document announces it, with the key, before the
-  // document's own scripts run: the objects and listeners of the web view's earlier documents go.
-  // An announcement with a missing or wrong key is dropped like such a call.
+  // document's own scripts run: the objects and listeners of the web view's earlier documents go,
+  // and page_addresses, the addresses the shell knows for the page at this moment, are recorded
+  // for the document. The web engine has taken the document's navigation in by the time its
+  // announcement arrives (the announcement waits for the transport's first answer), so they are
+  // the document's own, or, when the document has started another navigation already, its own
+  // and the target, which only narrows what it may call. An announcement with a missing or
+  // wrong key is dropped like such a call.
   void document_opened(std::string_view key, const CallSource& source, const std::vector<std::string>& page_addresses);
   // Event-loop thread. The web view's page is gone (its renderer ended, or the view closed).
   void webview_closed(const std::string& webview_label);
@@ -85,6 +93,7 @@ class PageBridge {
   CommandHandler handler_;
   CoreCommands core_;
   PageFamilies families_;
+  DocumentAddresses documents_;
 };
 
 }  // namespace quillomar::shell

@@ -3,32 +3,54 @@
 """A stand-in for the live platform: HTTPS on 127.0.0.1:443 inside a test's network namespace.
 
 Modes:
-  serve   answers every GET with a small HTML page whose title names the host and path.
+  serve   answers every GET with a small HTML page whose title names the host and path. A query
+          "delay=S" holds the answer back S seconds (at most 30) and marks it not to be stored, so
+          that going back to the page loads it again, slowly.
   silent  listens with a full accept queue and never accepts, so further connects time out.
 Prints "ready" on standard output once it listens.
 """
 import argparse
 import html
 import http.server
+import json
 import socket
 import ssl
 import sys
 import time
+import urllib.parse
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
+    reports = []
+
+    def answer(self, content_type, body, store=True):
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        if not store:
+            self.send_header("Cache-Control", "no-store")
+            self.send_header("Access-Control-Allow-Origin", "*")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
     def do_GET(self):
+        address = urllib.parse.urlsplit(self.path)
+        query = urllib.parse.parse_qs(address.query)
+        if address.path == "/__report":
+            Handler.reports.extend(query.get("text", []))
+            return self.answer("text/plain", b"kept", store=False)
+        if address.path == "/__reports":
+            return self.answer("application/json", json.dumps(Handler.reports).encode(), store=False)
+        delay = min(float(query.get("delay", ["0"])[0]), 30.0)
+        if delay > 0:
+            time.sleep(delay)
         host = self.headers.get("Host", "")
         body = (
             "<!doctype html><html><head><meta charset='utf-8'>"
             f"<title>{html.escape(host + self.path)}</title></head>"
             f"<body><h1>Stand-in platform</h1><p>{html.escape(host + self.path)}</p></body></html>"
         ).encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+        self.answer("text/html; charset=utf-8", body, store=delay <= 0)
 
     def log_message(self, *args):
         pass

@@ -152,3 +152,53 @@ def test_window_hides_on_close_while_a_call_waits_for_a_silent_platform(launch, 
     # The call is still answered, once the connection attempt gives up.
     wait_for(lambda: devtools.evaluate("window.__answer", await_promise=False) == ("ok", False), 15,
              interval=0.2, message="the pending call to resolve false")
+
+
+def test_a_document_going_back_to_a_local_page_gets_nothing_before_it_is_replaced(launch, platform):
+    """While a back navigation from an outside page to a page of the live origin is under way, the
+    web engine already names the target as the current history entry; the outside document, still
+    shown and still running, is refused until it is replaced, and its calls never count as the
+    local page's."""
+    platform.up()
+    app = launch()
+    # A page of the live origin that loads slowly and is never kept in the back-forward cache, so
+    # that going back to it takes seconds.
+    slow_local = "https://app.quillomar.ai/chat?delay=4"
+    devtools = open_page(app, slow_local)
+    assert invoke(devtools, "window.title") == ("ok", "Quillomar")
+    open_page(app, "https://outside.example/")
+    assert invoke(devtools, "window.title") == ("error", "Command window.title not allowed by ACL")
+
+    # The outside document asks over and over, goes back, and reports what it got to the stand-in
+    # platform (DevTools holds its requests while the way back is under way, and answers meant for
+    # it after the switch would go to the new page).
+    started = devtools.evaluate(f"""(() => {{
+        let served = [], refused = 0, sinceBack = 0, back = false;
+        const ask = (cmd) => {BRIDGE}.invoke(cmd).then(v => served.push(cmd + ' ' + JSON.stringify(v)),
+                                                      () => {{ refused++; if (back) sinceBack++; }});
+        const report = () => {{
+            const text = JSON.stringify({{served, refused, sinceBack}});
+            served = []; refused = 0; sinceBack = 0;
+            fetch('/__report?text=' + encodeURIComponent(text), {{keepalive: true}});
+        }};
+        setInterval(() => {{ ask('window.title'); ask('check_online_status'); ask('app.name'); }}, 20);
+        setInterval(report, 250);
+        // Its last word, when the local page is shown already.
+        addEventListener('pagehide', () => {BRIDGE}.invoke('window.toggle_maximize'));
+        setTimeout(() => {{ back = true; history.back(); }}, 300);
+        return location.href;
+    }})()""", await_promise=False)
+    assert started == ("ok", "https://outside.example/")
+    # The local page is back once the stand-in platform answers, after 4 s.
+    wait_for(lambda: devtools.current_url() == slow_local and devtools.evaluate(
+        f"document.readyState === 'complete' && typeof {BRIDGE}", await_promise=False) == ("ok", "object"),
+        30, interval=0.2, message="the local page back")
+    status, reports = devtools.evaluate("fetch('https://outside.example/__reports').then(r => r.json())")
+    assert status == "ok", reports
+    reports = [json.loads(text) for text in reports]
+    assert [entry for report in reports for entry in report["served"]] == []
+    assert sum(report["sinceBack"] for report in reports) > 20, "too few calls while the way back was under way"
+    # The local page, now shown, is served again; the outside document's last call did nothing.
+    assert invoke(devtools, "window.title") == ("ok", "Quillomar")
+    time.sleep(1)
+    assert invoke(devtools, "window.is_maximized") == ("ok", False)

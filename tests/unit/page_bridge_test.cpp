@@ -66,8 +66,13 @@ class Bridge : public ::testing::Test {
   testing::FakePageObjects objects;
   PageBridge bridge{context, kKey, app::make_command_handler([] { return true; }), desktop, objects};
 
-  PageCall call(std::string page, std::string command, std::string window = "main") {
-    return {kKey.text(), std::move(command), "{}", {std::move(page)}, {window, window, "doc1"}};
+  PageCall call(std::string page, std::string command, std::string window = "main", std::string doc = "doc1") {
+    return {kKey.text(), std::move(command), "{}", {std::move(page)}, {window, window, std::move(doc)}};
+  }
+  // What the bridge script of a new document does first: it announces the document, which the
+  // shell then knows at these addresses.
+  void announce(std::vector<std::string> addresses, std::string window = "main", std::string doc = "doc1") {
+    bridge.document_opened(kKey.text(), {window, window, std::move(doc)}, addresses);
   }
 };
 
@@ -88,6 +93,7 @@ class AccessRules : public Bridge, public ::testing::WithParamInterface<AccessCa
 TEST_P(AccessRules, DecideEachCall) {
   const AccessCase& c = GetParam();
   Answers answers;
+  announce({c.page}, c.window);
   bridge.receive(call(c.page, c.command, c.window), answers.deliver());
   EXPECT_EQ(answers.first(), c.expected);
   EXPECT_EQ(answers.count(), 1u);
@@ -209,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Bridge, DocumentAnnouncementsNeedTheKeyAndReplaceTheWebViewsEarlierPages) {
   Answers made;
+  announce({kLive});
   bridge.receive(call(kLive, "menu.create"), made.deliver());
   ASSERT_EQ(made.first(), (Answer{true, "1"}));
   ASSERT_TRUE(objects.menus.contains(1));
@@ -230,6 +237,7 @@ TEST_F(Bridge, DocumentAnnouncementsNeedTheKeyAndReplaceTheWebViewsEarlierPages)
 
 TEST_F(Bridge, AWebViewWhosePageIsGoneLosesItsObjects) {
   Answers made;
+  announce({kLive});
   bridge.receive(call(kLive, "tray.create"), made.deliver());
   ASSERT_EQ(made.first(), (Answer{true, "1"}));
   ASSERT_TRUE(objects.trays.contains(1));
@@ -289,6 +297,7 @@ class DuringNavigation : public Bridge, public ::testing::WithParamInterface<Nav
 TEST_P(DuringNavigation, CallsAreHeldToBothAddresses) {
   const NavigationCase& c = GetParam();
   Answers answers;
+  announce({c.shown});
   PageCall both = call(c.shown, c.command);
   both.page_addresses.push_back(c.loading);
   bridge.receive(both, answers.deliver());
@@ -307,6 +316,83 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"live_to_unknown_name", kLive, kOffline, "open_settings", not_found("open_settings")}),
     [](const auto& info) { return info.param.name; });
 
+// ---------------------------------------------------------------- calls are held to their document
+
+struct DocumentCase {
+  const char* name;
+  std::vector<std::string> announced;  // the addresses when the document announced itself
+  std::vector<std::string> now;        // the addresses at the moment of the call
+  const char* command;
+  Answer expected;
+};
+
+void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
+
+class CallingDocument : public Bridge, public ::testing::WithParamInterface<DocumentCase> {};
+
+TEST_P(CallingDocument, IsHeldToItsAnnouncedAddressesAndTheCurrentOnes) {
+  const DocumentCase& c = GetParam();
+  announce(c.announced);
+  PageCall late = call("", c.command);
+  late.page_addresses = c.now;
+  Answers answers;
+  bridge.receive(late, answers.deliver());
+  EXPECT_EQ(answers.first(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CallingDocument,
+    ::testing::Values(
+        // An outside document whose last calls arrive when the web engine already names the
+        // page it went back to: the calls keep their document's address.
+        DocumentCase{"outside_document_after_going_back_to_live", {kOutside}, {kLive}, "check_online_status",
+                     acl("check_online_status")},
+        DocumentCase{"outside_document_table_command_after_going_back", {kOutside}, {kLive}, "window.title",
+                     acl("window.title")},
+        DocumentCase{"outside_document_while_going_back", {kOutside}, {kLive, kLive}, "window.title",
+                     acl("window.title")},
+        // A document that went back before its announcement was taken in is known by both.
+        DocumentCase{"announced_while_its_own_way_back_was_under_way", {kLive, kOutside}, {kLive},
+                     "check_online_status", acl("check_online_status")},
+        DocumentCase{"platform_document_after_going_to_live", {kSubdomain}, {kLive}, "check_online_status",
+                     acl("check_online_status")},
+        DocumentCase{"platform_document_table_command_after_going_to_live", {kSubdomain}, {kLive}, "window.title",
+                     served("\"Quillomar\"")},
+        DocumentCase{"live_document_after_going_outside", {kLive}, {kOutside}, "window.title", acl("window.title")},
+        DocumentCase{"live_document_live_now", {kLive}, {kLive}, "check_online_status", served("true")},
+        DocumentCase{"announced_between_two_local_pages", {kLive, kOffline}, {kOffline}, "check_online_status",
+                     served("true")},
+        DocumentCase{"announced_without_an_address", {}, {kLive}, "check_online_status",
+                     acl("check_online_status")}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Bridge, ADocumentThatNeverAnnouncedItselfGetsNothing) {
+  announce({kLive}, "main", "shown");
+  for (const char* command : {"check_online_status", "window.title", "open_settings"}) {
+    Answers answers;
+    bridge.receive(call(kLive, command, "main", "unannounced"), answers.deliver());
+    EXPECT_EQ(answers.first(), acl(command)) << command;
+  }
+}
+
+TEST_F(Bridge, OnlyTheLatestDocumentsOfAWebViewAreRemembered) {
+  const auto ask = [&](const std::string& doc) {
+    Answers answers;
+    bridge.receive(call(kLive, "check_online_status", "main", doc), answers.deliver());
+    return answers.first();
+  };
+  for (std::size_t i = 0; i < DocumentAddresses::kPerWebview; ++i) announce({kLive}, "main", "doc" + std::to_string(i));
+  // Shown again from the back-forward cache, the first document is the latest again.
+  announce({kLive}, "main", "doc0");
+  announce({kLive}, "main", "newest");
+  EXPECT_EQ(ask("doc0"), served("true"));
+  EXPECT_EQ(ask("doc1"), acl("check_online_status"));
+  EXPECT_EQ(ask("newest"), served("true"));
+  // A web view whose page is gone forgets its documents.
+  bridge.webview_closed("main");
+  EXPECT_EQ(ask("newest"), acl("check_online_status"));
+}
+
 TEST_F(Bridge, ProgramCallsGoToTheHandlerWithTheirArguments) {
   std::vector<std::string> seen;
   PageBridge recording(context, kKey,
@@ -318,6 +404,7 @@ TEST_F(Bridge, ProgramCallsGoToTheHandlerWithTheirArguments) {
                        },
                        desktop, objects);
   Answers echoed, unknown;
+  recording.document_opened(kKey.text(), {"main", "main", "doc1"}, {kLive});
   PageCall echo = call(kLive, "echo");
   echo.arguments_json = R"({"a":[1,2]})";
   recording.receive(echo, echoed.deliver());
