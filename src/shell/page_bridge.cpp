@@ -40,17 +40,18 @@ void CallResolver::settle(bool ok, std::string payload) {
 }
 
 PageBridge::PageBridge(const config::Context& context, BridgeKey key, CommandHandler handler, Desktop& desktop,
-                       NativeObjects& objects)
+                       NativeObjects& objects, KeyMismatchLog::Clock now)
     : context_(context),
       key_(std::move(key)),
       handler_(std::move(handler)),
       core_(context, desktop),
-      families_(context, desktop, objects, paths::read_path_environment()) {}
+      families_(context, desktop, objects, paths::read_path_environment()),
+      mismatches_(std::move(now)) {}
 
-bool PageBridge::accepts_key(std::string_view key, const std::vector<std::string>& page_addresses) const {
+bool PageBridge::accepts_key(std::string_view key, const std::vector<std::string>& page_addresses) {
   if (key_.matches(key)) return true;
-  std::fprintf(stderr, "page bridge: dropped a call with a %s key from %s\n", key.empty() ? "missing" : "wrong",
-               origin_of(page_addresses.empty() ? "" : page_addresses.front()).c_str());
+  auto line = mismatches_.dropped(key.empty(), origin_of(page_addresses.empty() ? "" : page_addresses.front()));
+  if (line) std::fprintf(stderr, "%s\n", line->c_str());
   return false;
 }
 

@@ -14,6 +14,7 @@
 #include "shell/bridge_key.h"
 #include "shell/core_commands.h"
 #include "shell/document_addresses.h"
+#include "shell/key_mismatch_log.h"
 #include "shell/native_objects.h"
 #include "shell/page_families.h"
 #include "shell/shell.h"
@@ -61,16 +62,17 @@ struct PageCall {
 class PageBridge {
  public:
   // context, desktop and objects must outlive the bridge. The base directories that pages
-  // resolve come from this process's environment.
+  // resolve come from this process's environment. now is the clock of the key-mismatch lines.
   PageBridge(const config::Context& context, BridgeKey key, CommandHandler handler, Desktop& desktop,
-             NativeObjects& objects);
+             NativeObjects& objects, KeyMismatchLog::Clock now = std::chrono::steady_clock::now);
 
   const BridgeKey& key() const { return key_; }
 
   // Event-loop thread. A call whose key is missing or wrong is dropped: deliver is never called,
-  // and one line, without the key, goes to standard error. Every other call is answered exactly
-  // once through deliver, now or later, from whichever thread answers it. A call from a document
-  // that has not announced itself (or was forgotten, see DocumentAddresses) is refused.
+  // and a line, without the key, goes to standard error (see KeyMismatchLog for how many). Every
+  // other call is answered exactly once through deliver, now or later, from whichever thread
+  // answers it. A call from a document that has not announced itself (or was forgotten, see
+  // DocumentAddresses) is refused.
   void receive(PageCall call, CallResolver::Deliver deliver);
 
   // Event-loop thread. The bridge script of a new document announces it, with the key, before the
@@ -86,7 +88,7 @@ class PageBridge {
   void webview_closed(const std::string& webview_label);
 
  private:
-  bool accepts_key(std::string_view key, const std::vector<std::string>& page_addresses) const;
+  bool accepts_key(std::string_view key, const std::vector<std::string>& page_addresses);
 
   const config::Context& context_;
   BridgeKey key_;
@@ -94,6 +96,7 @@ class PageBridge {
   CoreCommands core_;
   PageFamilies families_;
   DocumentAddresses documents_;
+  KeyMismatchLog mismatches_;
 };
 
 }  // namespace quillomar::shell

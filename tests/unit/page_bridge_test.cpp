@@ -213,6 +213,49 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"upper_case", "00112233445566778899AABBCCDDEEFF", "wrong"}),
     [](const auto& info) { return info.param.name; });
 
+TEST(KeyMismatchLines, TheFirstFewInFullThenOneCountingLinePerInterval) {
+  auto now = std::chrono::steady_clock::time_point{};
+  KeyMismatchLog log([&] { return now; }, 10s, 3);
+  const std::string origin = "https://outside.example";
+  EXPECT_EQ(log.dropped(true, origin), "page bridge: dropped a call with a missing key from " + origin);
+  EXPECT_EQ(log.dropped(false, origin), "page bridge: dropped a call with a wrong key from " + origin);
+  EXPECT_EQ(log.dropped(false, origin), "page bridge: dropped a call with a wrong key from " + origin);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(log.dropped(false, origin), std::nullopt);
+  now += 9s;
+  EXPECT_EQ(log.dropped(false, origin), std::nullopt);
+  now += 1s;
+  EXPECT_EQ(log.dropped(true, "https://app.quillomar.ai"),
+            "page bridge: dropped 52 more calls with a missing or wrong key, the last from https://app.quillomar.ai");
+  EXPECT_EQ(log.dropped(false, origin), std::nullopt);
+  now += 60s;
+  EXPECT_EQ(log.dropped(false, origin),
+            "page bridge: dropped 2 more calls with a missing or wrong key, the last from " + origin);
+  now += 10s;
+  EXPECT_EQ(log.dropped(false, origin),
+            "page bridge: dropped 1 more call with a missing or wrong key, the last from " + origin);
+}
+
+TEST(KeyMismatchLines, AForgingPageCannotFloodStandardError) {
+  auto context = config::build_context().value();
+  auto desktop = testing::FakeDesktop::with_main_window();
+  testing::FakePageObjects objects;
+  auto now = std::chrono::steady_clock::time_point{};
+  PageBridge bridge(context, kKey, nullptr, desktop, objects, [&] { return now; });
+  PageCall forged{"ffeeddccbbaa99887766554433221100", "check_online_status", "{}", {kLive}, {"main", "main", "doc1"}};
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 1000; ++i) bridge.receive(forged, nullptr);
+  now += KeyMismatchLog::kInterval;
+  bridge.receive(forged, nullptr);
+  std::string errors = ::testing::internal::GetCapturedStderr();
+  std::string expected;
+  for (std::size_t i = 0; i < KeyMismatchLog::kLinesInFull; ++i) {
+    expected += "page bridge: dropped a call with a wrong key from https://app.quillomar.ai\n";
+  }
+  expected += "page bridge: dropped " + std::to_string(1001 - KeyMismatchLog::kLinesInFull) +
+              " more calls with a missing or wrong key, the last from https://app.quillomar.ai\n";
+  EXPECT_EQ(errors, expected);
+}
+
 TEST_F(Bridge, DocumentAnnouncementsNeedTheKeyAndReplaceTheWebViewsEarlierPages) {
   Answers made;
   announce({kLive});
