@@ -70,6 +70,11 @@ void PageBridge::webview_closed(const std::string& webview_label) {
 void PageBridge::receive(PageCall call, CallResolver::Deliver deliver) {
   if (!accepts_key(call.key, call.page_addresses)) return;
   auto resolver = std::make_shared<CallResolver>(call.command, std::move(deliver));
+  if (call.arguments_json.size() > kMaxArgumentBytes) {
+    resolver->reject("Command " + call.command + " refused: its arguments are larger than " +
+                     std::to_string(kMaxArgumentBytes) + " bytes");
+    return;
+  }
   // The document's addresses from its announcement, then those of the moment; every one of them
   // must allow the call. A document that never announced itself gets nothing.
   std::vector<std::string> addresses;

@@ -61,6 +61,10 @@ struct PageCall {
 
 class PageBridge {
  public:
+  // The largest argument object a call may carry, as JSON text; a larger one is refused before
+  // it is read. It leaves room for the largest image a page may hand over as an array of numbers.
+  static constexpr std::size_t kMaxArgumentBytes = 8 * 1024 * 1024;
+
   // context, desktop and objects must outlive the bridge. The base directories that pages
   // resolve come from this process's environment. now is the clock of the key-mismatch lines.
   PageBridge(const config::Context& context, BridgeKey key, CommandHandler handler, Desktop& desktop,
@@ -71,8 +75,9 @@ class PageBridge {
   // Event-loop thread. A call whose key is missing or wrong is dropped: deliver is never called,
   // and a line, without the key, goes to standard error (see KeyMismatchLog for how many). Every
   // other call is answered exactly once through deliver, now or later, from whichever thread
-  // answers it. A call from a document that has not announced itself (or was forgotten, see
-  // DocumentAddresses) is refused.
+  // answers it. A call whose arguments are larger than kMaxArgumentBytes is refused before
+  // anything else looks at it, and a call from a document that has not announced itself (or was
+  // forgotten, see DocumentAddresses) is refused.
   void receive(PageCall call, CallResolver::Deliver deliver);
 
   // Event-loop thread. The bridge script of a new document announces it, with the key, before the

@@ -436,6 +436,33 @@ TEST_F(Bridge, OnlyTheLatestDocumentsOfAWebViewAreRemembered) {
   EXPECT_EQ(ask("newest"), acl("check_online_status"));
 }
 
+TEST_F(Bridge, ArgumentsBeyondTheCapAreRefusedBeforeTheyAreRead) {
+  std::vector<std::string> seen;
+  PageBridge recording(context, kKey,
+                       [&](Invoke invoke) {
+                         seen.push_back(invoke.command);
+                         invoke.resolver->resolve("true");
+                         return true;
+                       },
+                       desktop, objects);
+  recording.document_opened(kKey.text(), {"main", "main", "doc1"}, {kLive});
+  const auto ask = [&](const char* command, std::string arguments) {
+    PageCall sized = call(kLive, command);
+    sized.arguments_json = std::move(arguments);
+    Answers answers;
+    recording.receive(sized, answers.deliver());
+    return answers.first();
+  };
+  // The cap counts the JSON text as it arrives, white space included.
+  const std::string at_cap = "{}" + std::string(PageBridge::kMaxArgumentBytes - 2, ' ');
+  EXPECT_EQ(ask("echo", at_cap), served("true"));
+  EXPECT_EQ(ask("path.join", at_cap), refused("path.join: \"paths\" is missing"));
+  EXPECT_EQ(ask("echo", at_cap + " "), refused("Command echo refused: its arguments are larger than 8388608 bytes"));
+  EXPECT_EQ(ask("path.join", at_cap + " "),
+            refused("Command path.join refused: its arguments are larger than 8388608 bytes"));
+  EXPECT_EQ(seen, std::vector<std::string>{"echo"});
+}
+
 TEST_F(Bridge, ProgramCallsGoToTheHandlerWithTheirArguments) {
   std::vector<std::string> seen;
   PageBridge recording(context, kKey,
