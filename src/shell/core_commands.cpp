@@ -64,13 +64,13 @@ void CoreCommands::serve(std::string_view command, const CallSource& source, std
     answer = serve_window(name, source, *parsed, error);
   } else if (family == "webview") {
     answer = serve_webview(name, source, error);
-  } else {
-    error = "Command " + std::string(command) + " not implemented yet";
   }
   if (answer) {
     resolver.resolve(answer->dump());
   } else {
-    resolver.reject(error.empty() ? "Command " + std::string(command) + " not implemented yet" : error);
+    // Every command of the table is served above; other names do not get this far through the
+    // bridge, which refuses them first.
+    resolver.reject(error.empty() ? "Command " + std::string(command) + " not found" : error);
   }
 }
 

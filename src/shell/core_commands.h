@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The shell's own commands of the families app, window and webview, served from the application
 // context and from what the desktop backend reports. The other six families are served by
-// PageFamilies (shell/page_families.h); CoreCommands refuses their commands.
+// PageFamilies (shell/page_families.h); CoreCommands refuses their commands as not found.
 #pragma once
 
 #include <optional>

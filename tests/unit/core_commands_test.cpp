@@ -94,10 +94,12 @@ TEST_F(CoreCommandsTest, EveryCommandOfTheServedFamiliesAnswers) {
       bool served_family = family.name == "app" || family.name == "window" || family.name == "webview";
       EXPECT_EQ(resolved, served_family) << command << ": " << payload;
       if (!served_family) {
-        EXPECT_EQ(payload, "Command " + command + " not implemented yet");
+        EXPECT_EQ(payload, "Command " + command + " not found");
       }
     }
   }
+  EXPECT_EQ(serve("window.fly"), no("Command window.fly not found"));
+  EXPECT_EQ(serve("app.fly", R"({"event":"resumed"})"), no("Command app.fly not found"));
 }
 
 TEST_F(CoreCommandsTest, TogglesActOnTheCallingWindow) {
