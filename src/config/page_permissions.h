@@ -23,8 +23,7 @@ struct Grant {
   bool local_pages = false;                   // the application's own pages
   std::vector<UrlPattern> remote_origins;     // remote pages whose address matches one of these
   std::vector<std::string> permissions;       // family default sets, "core:window:default"
-  std::vector<std::string> denials;           // none
-  // The grant carries no scopes, neither per command nor global.
+  // The grant denies nothing and carries no scopes, neither per command nor global.
 };
 
 // One context in which a command may be called: pages of windows matching window_pattern,

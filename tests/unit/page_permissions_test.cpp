@@ -56,7 +56,6 @@ TEST(BuiltInPagePermissions, ResolveToNinetyTwoCommandsWithThreeEntriesEach) {
             (std::vector<std::string>{"core:app:default", "core:event:default", "core:image:default",
                                       "core:menu:default", "core:path:default", "core:resources:default",
                                       "core:tray:default", "core:webview:default", "core:window:default"}));
-  EXPECT_TRUE(grant.denials.empty());
 
   ASSERT_EQ(permissions.commands.size(), 92u);
   for (const auto& [name, entries] : permissions.commands) {
