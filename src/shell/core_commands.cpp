@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "config/settings.h"
+#include "shell/page_families.h"
+#include "shell/page_limits.h"
 
 namespace quillomar::shell {
 namespace {
@@ -85,30 +87,28 @@ std::optional<Value> CoreCommands::serve_app(std::string_view name, const Value&
   if (name == "packaging_kind") return Value();
   if (name == "shell_version") return Value(config::kShellVersion);
 
+  // Listeners for application-level notifications. This desktop sends none, so a listener would
+  // never be called: the shell hands out ids and keeps nothing, and removing is always done.
+  if (name != "add_listener" && name != "remove_listener" && name != "remove_all_listeners") return std::nullopt;
   const std::string* event = string_member(args, "event");
   if (!event) {
     error = "app." + std::string(name) + " needs the name of a notification in \"event\"";
     return std::nullopt;
   }
-  if (name == "add_listener") {
-    double id = next_listener_id_++;
-    app_listeners_.emplace_back(*event, id);
-    return Value(id);
+  if (!is_valid_event_name(*event)) {
+    error = "app." + std::string(name) + ": \"event\" must be a name of 1 to " +
+            std::to_string(limits::kEventNameBytes) + " letters, digits, \"-\", \"/\", \":\" and \"_\"";
+    return std::nullopt;
   }
+  if (name == "add_listener") return Value(next_listener_id_++);
   if (name == "remove_listener") {
     auto id = number_member(args, "id");
     if (!id) {
       error = "app.remove_listener needs the listener's \"id\"";
       return std::nullopt;
     }
-    std::erase_if(app_listeners_, [&](const auto& l) { return l.first == *event && l.second == *id; });
-    return Value();
   }
-  if (name == "remove_all_listeners") {
-    std::erase_if(app_listeners_, [&](const auto& l) { return l.first == *event; });
-    return Value();
-  }
-  return std::nullopt;
+  return Value();
 }
 
 std::optional<Value> CoreCommands::serve_window(std::string_view name, const CallSource& source,

@@ -103,9 +103,7 @@ class CoreCommands {
 
   const config::Context& context_;
   Desktop& desktop_;
-  // Listeners for application-level notifications, by notification name. This desktop sends
-  // none, so they are only kept until removed.
-  std::vector<std::pair<std::string, double>> app_listeners_;
+  // The next id app.add_listener hands out; ids are never handed out twice.
   double next_listener_id_ = 1;
 };
 

@@ -112,13 +112,23 @@ TEST_F(CoreCommandsTest, TogglesActOnTheCallingWindow) {
   EXPECT_EQ(serve("webview.size", "{}", "gone"), no("web view gone not found"));
 }
 
-TEST_F(CoreCommandsTest, ListenersAreAddedAndRemoved) {
+TEST_F(CoreCommandsTest, ListenersGetFreshIdsAndCheckedNames) {
   EXPECT_EQ(serve("app.add_listener", R"({"event":"resumed"})"), ok("1"));
   EXPECT_EQ(serve("app.add_listener", R"({"event":"resumed"})"), ok("2"));
   EXPECT_EQ(serve("app.remove_listener", R"({"event":"resumed","id":1})"), ok("null"));
   EXPECT_EQ(serve("app.remove_all_listeners", R"({"event":"resumed"})"), ok("null"));
+  EXPECT_EQ(serve("app.add_listener", R"({"event":"resumed"})"), ok("3"));
   EXPECT_EQ(serve("app.add_listener", "{}"), no("app.add_listener needs the name of a notification in \"event\""));
   EXPECT_EQ(serve("app.remove_listener", R"({"event":"resumed"})"), no("app.remove_listener needs the listener's \"id\""));
+  // Names follow the rules of the event family.
+  const std::string bad_name =
+      ": \"event\" must be a name of 1 to 256 letters, digits, \"-\", \"/\", \":\" and \"_\"";
+  EXPECT_EQ(serve("app.add_listener", R"({"event":""})"), no("app.add_listener" + bad_name));
+  EXPECT_EQ(serve("app.add_listener", R"({"event":"a b"})"), no("app.add_listener" + bad_name));
+  EXPECT_EQ(serve("app.add_listener", R"({"event":")" + std::string(257, 'x') + R"("})"),
+            no("app.add_listener" + bad_name));
+  EXPECT_EQ(serve("app.remove_all_listeners", R"({"event":"<x>"})"), no("app.remove_all_listeners" + bad_name));
+  EXPECT_EQ(serve("app.add_listener", R"({"event":")" + std::string(256, 'x') + R"("})"), ok("4"));
 }
 
 TEST_F(CoreCommandsTest, ArgumentsThatAreNotJsonAreRefused) {
