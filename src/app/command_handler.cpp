@@ -18,11 +18,22 @@ class SharedProbe : public std::enable_shared_from_this<SharedProbe> {
   explicit SharedProbe(ReachabilityProbe probe) : probe_(std::move(probe)) {}
 
   void ask(std::shared_ptr<shell::Resolver> resolver) {
+    bool answer_now = false;
+    bool last = false;
     {
       std::lock_guard lock(mutex_);
-      waiting_.push_back(std::move(resolver));
-      if (in_flight_) return;
-      in_flight_ = true;
+      if (waiting_.size() >= kMaxWaitingCalls) {
+        answer_now = true;
+        last = last_result_;
+      } else {
+        waiting_.push_back(std::move(resolver));
+        if (in_flight_) return;
+        in_flight_ = true;
+      }
+    }
+    if (answer_now) {
+      resolver->resolve(last ? "true" : "false");
+      return;
     }
     spawn_detached([self = shared_from_this()] { self->run_once(); });
   }
@@ -35,14 +46,17 @@ class SharedProbe : public std::enable_shared_from_this<SharedProbe> {
       std::lock_guard lock(mutex_);
       answered.swap(waiting_);
       in_flight_ = false;
+      last_result_ = reachable;
     }
     for (const auto& resolver : answered) resolver->resolve(reachable ? "true" : "false");
   }
 
   ReachabilityProbe probe_;
-  std::mutex mutex_;  // guards waiting_ and in_flight_, shared by the event loop and the probe thread
+  // Guards the members below, shared by the event loop and the probe thread.
+  std::mutex mutex_;
   std::vector<std::shared_ptr<shell::Resolver>> waiting_;
   bool in_flight_ = false;
+  bool last_result_ = false;  // of the last probe that ended; false before the first
 };
 
 }  // namespace

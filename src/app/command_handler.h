@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,11 @@ using ReachabilityProbe = std::function<bool()>;
 //
 // The probe never runs on the calling (event-loop) thread: the handler returns at once, and the
 // probe runs on a thread of its own. At most one probe is in flight; calls that arrive while it
-// runs wait for it and are answered with its result. Thread-safe.
+// runs wait for it and are answered with its result. At most kMaxWaitingCalls calls wait: a call
+// beyond them is answered at once with the result of the last probe that ended (false before the
+// first one ends), so a page that asks in a loop while the platform is silent cannot make the
+// waiting list grow without end. Thread-safe.
+inline constexpr std::size_t kMaxWaitingCalls = 1024;
 shell::CommandHandler make_command_handler(ReachabilityProbe probe);
 
 // The same with is_platform_reachable(probe_address, attempt_limit) as the probe.

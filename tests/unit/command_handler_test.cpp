@@ -111,6 +111,37 @@ TEST_F(OnlineStatus, CallsDuringAProbeShareItAndALaterCallProbesAgain) {
   EXPECT_EQ(probe->runs(), 2);
 }
 
+TEST_F(OnlineStatus, CallsBeyondTheWaitingCapAreAnsweredAtOnceWithTheLastResult) {
+  const auto fill = [&] {
+    std::vector<std::shared_ptr<Recording>> waiting;
+    for (std::size_t i = 0; i < kMaxWaitingCalls; ++i) {
+      waiting.push_back(std::make_shared<Recording>());
+      EXPECT_TRUE(handler(call("check_online_status", waiting.back())));
+    }
+    return waiting;
+  };
+  // Before any probe has ended, the answer beyond the cap is false.
+  auto waiting = fill();
+  auto beyond = std::make_shared<Recording>();
+  EXPECT_TRUE(handler(call("check_online_status", beyond)));
+  EXPECT_EQ(beyond->wait(1s), "resolve false");
+  EXPECT_EQ(waiting.front()->count(), 0u);
+  probe->release(true);
+  for (auto& resolver : waiting) EXPECT_EQ(resolver->wait(), "resolve true");
+
+  // Later, it is the last probe's answer.
+  probe->close();
+  waiting = fill();
+  beyond = std::make_shared<Recording>();
+  EXPECT_TRUE(handler(call("check_online_status", beyond)));
+  EXPECT_EQ(beyond->wait(1s), "resolve true");
+  EXPECT_EQ(waiting.back()->count(), 0u);
+  probe->release(false);
+  for (auto& resolver : waiting) EXPECT_EQ(resolver->wait(), "resolve false");
+  EXPECT_EQ(beyond->count(), 1u);
+  EXPECT_EQ(probe->runs(), 2);
+}
+
 TEST(OnlineStatusProbe, FollowsThePlatformPortAndIgnoresArguments) {
   struct Row {
     const char* name;
