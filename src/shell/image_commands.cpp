@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -80,20 +81,26 @@ std::string real_path(const std::string& path) {
   return real ? std::string(real.get()) : std::string();
 }
 
-// The bytes of a regular file that lies, once links are followed, inside one of roots.
+bool lies_under(const std::string& path, const std::string& root) {
+  return !root.empty() && path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/';
+}
+
+// The bytes of a regular file that lies, as written and once links are followed, inside one of
+// roots (normalised, as base_directory gives them). Every failure before the file is known to lie
+// inside gives the same text, so that a page cannot tell which files outside exist.
 Result<std::vector<std::uint8_t>> read_file_within(const std::string& path, const std::vector<std::string>& roots,
                                                    std::size_t max_bytes) {
-  const std::string real = real_path(path);
-  if (real.empty()) return Error{"cannot open \"" + path + "\": " + std::strerror(errno)};
-  bool inside = false;
-  for (const auto& root : roots) {
-    const std::string real_root = real_path(root);
-    if (!real_root.empty() && real.size() > real_root.size() && real.starts_with(real_root) &&
-        real[real_root.size()] == '/') {
-      inside = true;
-    }
+  const Error outside{"\"" + path + "\" is not a file in one of the application's own directories"};
+  const std::string written = paths::normalize(path);
+  if (std::none_of(roots.begin(), roots.end(), [&](const std::string& root) { return lies_under(written, root); })) {
+    return outside;
   }
-  if (!inside) return Error{"\"" + path + "\" is not in one of the application's own directories"};
+  const std::string real = real_path(path);
+  if (real.empty()) return outside;
+  if (std::none_of(roots.begin(), roots.end(),
+                   [&](const std::string& root) { return lies_under(real, real_path(root)); })) {
+    return outside;
+  }
   int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return Error{"cannot open \"" + path + "\": " + std::strerror(errno)};
   struct stat facts {};

@@ -205,10 +205,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "image.from_bytes: the data is not an image in a format this desktop reads"},
         BadCase{"relative_path", "image.from_path", R"({"path":"icon.png"})",
                 R"(image.from_path: "path" must be an absolute path)"},
+        // Whether a file outside exists or not, the answer is the same.
         BadCase{"path_outside_own_directories", "image.from_path", R"({"path":"/etc/passwd"})",
-                R"(image.from_path: "/etc/passwd" is not in one of the application's own directories)"},
-        BadCase{"missing_file", "image.from_path", R"({"path":"/nonexistent/icon.png"})",
-                R"(image.from_path: cannot open "/nonexistent/icon.png": No such file or directory)"},
+                R"(image.from_path: "/etc/passwd" is not a file in one of the application's own directories)"},
+        BadCase{"missing_file_outside", "image.from_path", R"({"path":"/nonexistent/icon.png"})",
+                R"(image.from_path: "/nonexistent/icon.png" is not a file in one of the application's own directories)"},
         BadCase{"size_of_a_menu", "image.size", R"({"rid":2})", "image.size: resource 2 is a menu, not an image"},
         BadCase{"size_of_unknown", "image.size", R"({"rid":99})", "image.size: resource 99 not found"},
         BadCase{"rid_zero", "image.rgba", R"({"rid":0})",
@@ -421,15 +422,23 @@ TEST_F(Families, ImagesAreReadFromTheApplicationsOwnDirectoriesOnly) {
   std::ofstream(own / "icon.png") << "image 4 4";
   std::ofstream(base / "elsewhere" / "secret.png") << "image 1 1";
   std::filesystem::create_symlink(base / "elsewhere" / "secret.png", own / "link.png");
+  std::filesystem::create_symlink(base / "elsewhere" / "missing.png", own / "dangling.png");
+  std::filesystem::create_symlink(base / "elsewhere", own / "elsewhere");
   paths::PathEnvironment env = test_environment();
   env.xdg_data_home = (base / "data").string();
   start(env);
 
   EXPECT_EQ(must("image.from_path", R"({"path":")" + (own / "icon.png").string() + "\"}"), "1");
   EXPECT_EQ(must("image.size", R"({"rid":1})"), R"({"height":4,"width":4})");
-  for (const auto& outside : {own / "link.png", own / ".." / ".." / "elsewhere" / "secret.png"}) {
+  // Files outside, existing or not, reached by name, by ".." or through links, and files inside
+  // that do not exist: one answer for all.
+  for (const auto& outside :
+       {own / "link.png", own / "dangling.png", own / "elsewhere" / "secret.png", own / "elsewhere" / "missing.png",
+        own / ".." / ".." / "elsewhere" / "secret.png", own / ".." / ".." / "elsewhere" / "missing.png",
+        base / "elsewhere" / "secret.png", base / "elsewhere" / "missing.png", own / "missing.png"}) {
     EXPECT_EQ(call("image.from_path", R"({"path":")" + outside.string() + "\"}"),
-              no("image.from_path: \"" + outside.string() + "\" is not in one of the application's own directories"));
+              no("image.from_path: \"" + outside.string() +
+                 "\" is not a file in one of the application's own directories"));
   }
   const auto folder = own / "folder";
   EXPECT_EQ(call("image.from_path", R"({"path":")" + folder.string() + "\"}"),
