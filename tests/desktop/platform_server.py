@@ -48,7 +48,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = (
             "<!doctype html><html><head><meta charset='utf-8'>"
             f"<title>{html.escape(host + self.path)}</title></head>"
-            f"<body><h1>Stand-in platform</h1><p>{html.escape(host + self.path)}</p></body></html>"
+            f"<body><h1>Stand-in platform</h1><p>{html.escape(host + self.path)}</p>"
+            + "".join(query.get("body", [])) + "</body></html>"
         ).encode()
         self.answer("text/html; charset=utf-8", body, store=delay <= 0)
 

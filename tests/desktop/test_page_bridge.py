@@ -5,6 +5,7 @@ key, and that a pending call leaves the window responsive."""
 import json
 import re
 import time
+import urllib.parse
 
 from conftest import LIVE_URL, wait_for
 
@@ -127,6 +128,61 @@ def test_bridge_object_is_fixed_keyed_and_absent_from_frames(launch, platform):
     assert not re.search(r"[0-9a-f]{32}", app.stderr())
     # The bridge keeps answering after the forgeries.
     assert invoke(devtools, "check_online_status") == ("ok", True)
+
+
+# The page of a frame from another origin: it looks for the bridge and the transport, listens on
+# the transport if it finds one and tries a call through it, and tells its parent what it saw.
+PROBING_FRAME = r"""<script>
+const seen = [];
+const transport = window.qt && window.qt.webChannelTransport;
+if (transport) {
+  transport.onmessage = (e) => seen.push(String(e.data).slice(0, 300));
+  try {
+    transport.send(JSON.stringify({type: 3, id: 0}));
+    transport.send(JSON.stringify({type: 6, object: 'quillomar_bridge', method: 'call',
+                                   args: ['', 'frame:1', 'window.title', '{}'], id: 1}));
+  } catch (e) { seen.push('send failed: ' + e); }
+}
+let parentBridge;
+try { parentBridge = typeof parent.__quillomar_bridge__; } catch (e) { parentBridge = 'blocked'; }
+addEventListener('message', (e) => {
+  if (e.data !== 'report') return;
+  parent.postMessage({bridge: typeof window.__quillomar_bridge__, qt: typeof window.qt, parentBridge, seen}, '*');
+});
+parent.postMessage('ready', '*');
+</script>"""
+
+
+def test_a_frame_of_another_origin_can_neither_call_nor_overhear_the_bridge(launch, platform):
+    platform.up()
+    app = launch()
+    devtools = open_page(app, LIVE_URL)
+    # other.quillomar.ai is a platform origin, allowed the core commands as a page of its own.
+    frame = "https://other.quillomar.ai/frame?body=" + urllib.parse.quote(PROBING_FRAME)
+    # While the frame listens, the live page calls, and gets a handler called.
+    report = devtools.evaluate(f"""new Promise((resolve, reject) => {{
+        const f = document.createElement('iframe');
+        addEventListener('message', async (e) => {{
+            if (e.source !== f.contentWindow) return;
+            if (e.data !== 'ready') return resolve(e.data);
+            try {{
+                await {BRIDGE}.invoke('window.title');
+                await {BRIDGE}.invoke('check_online_status');
+                let called;
+                const heard = new Promise(r => called = r);
+                await {BRIDGE}.invoke('event.listen', {{event: 'frame-test', handler: called}});
+                await {BRIDGE}.invoke('event.emit', {{event: 'frame-test', payload: 'secret'}});
+                await heard;
+                await new Promise(r => setTimeout(r, 500));
+                f.contentWindow.postMessage('report', '*');
+            }} catch (error) {{ reject(String(error)); }}
+        }});
+        f.src = {json.dumps(frame)};
+        document.body.appendChild(f);
+    }})""")
+    assert report == ("ok", {"bridge": "undefined", "qt": "undefined", "parentBridge": "blocked", "seen": []})
+    # Nothing reached the shell from the frame either.
+    assert not [line for line in app.stderr().splitlines() if line.startswith("page bridge:")]
 
 
 def test_window_hides_on_close_while_a_call_waits_for_a_silent_platform(launch, platform, desktop):
