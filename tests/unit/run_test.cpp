@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 
 #include "app/context_thread.h"
 #include "app/fatal.h"
@@ -152,6 +154,34 @@ TEST(ContextThread, FailedContextIsFatal) {
               }),
               kFatal, "^the generated application context failed during its creation: bad origin pattern\n$");
 }
+
+// A build that throws instead of answering an Error fails the same way, with the exception's text.
+struct ThrowingBuild {
+  const char* name;
+  std::function<shell::Result<config::Context>()> build;
+  const char* expected_line;
+};
+
+void PrintTo(const ThrowingBuild& row, std::ostream* out) { *out << row.name; }
+
+class ContextThreadThrow : public ::testing::TestWithParam<ThrowingBuild> {};
+
+TEST_P(ContextThreadThrow, IsFatalWithTheCreationFailureLine) {
+  EXPECT_EXIT(build_context_on_thread(GetParam().build), kFatal, GetParam().expected_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builds, ContextThreadThrow,
+    ::testing::Values(
+        ThrowingBuild{"OutOfMemory",
+                      []() -> shell::Result<config::Context> { throw std::bad_alloc(); },
+                      "^the generated application context failed during its creation: std::bad_alloc\n$"},
+        ThrowingBuild{"StandardException",
+                      []() -> shell::Result<config::Context> { throw std::runtime_error("pattern table broken"); },
+                      "^the generated application context failed during its creation: pattern table broken\n$"},
+        ThrowingBuild{"AnythingElse", []() -> shell::Result<config::Context> { throw 7; },
+                      "^the generated application context failed during its creation: an unknown exception\n$"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ContextThread, ThreadThatCannotBeCreatedIsFatal) {
   // No system can map a stack of a petabyte.
