@@ -33,7 +33,11 @@ void record_exception(Job& job, const char* description) noexcept {
 // std::terminate instead of the creation failure line.
 void* run_job(void* arg) noexcept {
   auto* job = static_cast<Job*>(arg);
+#if defined(__APPLE__)
+  pthread_setname_np("quillomar-ctx");  // names only the calling thread there
+#else
   pthread_setname_np(pthread_self(), "quillomar-ctx");
+#endif
   try {
     job->result.emplace((*job->build)());
   } catch (const std::exception& error) {

@@ -135,16 +135,19 @@ TEST_F(Run, FailedSetupStepIsFatal) {
               "^failed to set up the Quillomar desktop application: tray icon refused\n$");
 }
 
-TEST(ContextThread, BuildsTheContextOnALargeStack) {
+TEST(ContextThread, BuildsTheContextOnALargeNamedStack) {
   size_t seen_stack = 0;
+  char seen_name[16] = {};
   auto context = build_context_on_thread([&]() -> shell::Result<config::Context> {
     pthread_attr_t attr;
     pthread_getattr_np(pthread_self(), &attr);
     pthread_attr_getstacksize(&attr, &seen_stack);
     pthread_attr_destroy(&attr);
+    pthread_getname_np(pthread_self(), seen_name, sizeof seen_name);
     return config::build_context();
   });
   EXPECT_GE(seen_stack, kContextThreadStack);
+  EXPECT_STREQ(seen_name, "quillomar-ctx");
   EXPECT_EQ(context.product_name, "Quillomar");
 }
 
