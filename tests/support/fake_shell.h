@@ -37,6 +37,10 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
   std::string fail_creation;
   bool fail_check_state = false;  // MenuItem::is_checked answers an Error
 
+  // Called once, on the thread that makes the first menu item, before that creation is logged:
+  // lets a test look at the world as it was when the tray began. Runs without the shell's lock.
+  std::function<void()> before_first_menu_item;
+
   // What default_window_icon() answers; FakeBackend::run takes it from the context.
   std::optional<config::RgbaImage> window_icon;
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "app/context_thread.h"
@@ -70,21 +71,35 @@ TEST_F(Run, AssemblesTheApplicationAndRunsTheSetupStepOnce) {
 }
 
 TEST_F(Run, SetupStepRunsItsTasksInOrder) {
+  // When the tray begins, the login agent file is written and the guard listener (a thread of its
+  // own) listens; a listener started only after the tray never gets to listen within the bound.
+  const auto agent_file = home.path() / "Library/LaunchAgents/io.quillomar.desktop.plist";
+  std::optional<bool> agent_file_before_tray;
+  std::optional<bool> listening_before_tray;
+  shell->before_first_menu_item = [&] {
+    agent_file_before_tray = std::filesystem::exists(agent_file);
+    listening_before_tray =
+        testing::wait_until([&] { return testing::is_listening(guard_port); }, std::chrono::seconds(2));
+  };
   run(settings(), loader());
+  EXPECT_EQ(agent_file_before_tray, true);
+  EXPECT_EQ(listening_before_tray, true);
+
+  // Then the five items, the menu and the tray icon, and the first page source is chosen last, on
+  // the reachable stand-in platform.
   auto log = shell->log();
   auto at = [&](const std::string& entry) {
-    return std::find(log.begin(), log.end(), entry) - log.begin();
+    auto found = std::find(log.begin(), log.end(), entry);
+    if (found == log.end()) ADD_FAILURE() << "no \"" << entry << "\" in the log";
+    return found - log.begin();
   };
-  // The login agent file and the guard listener come before the tray, and the first page source
-  // is chosen last, on the reachable stand-in platform.
-  EXPECT_TRUE(std::filesystem::exists(home.path() / "Library/LaunchAgents/io.quillomar.desktop.plist"));
-  EXPECT_TRUE(testing::wait_until([&] { return testing::is_listening(guard_port); }, std::chrono::seconds(5)));
-  ASSERT_LT(at("setup"), at("menu_item.create open"));
+  const std::string navigation = "main.navigate " + std::string(config::kLiveUrl);
+  EXPECT_LT(at("setup"), at("menu_item.create open"));
   EXPECT_LT(at("menu_item.create open"), at("menu_item.create autostart"));
   EXPECT_LT(at("menu_item.create quit"), at("menu.create"));
   EXPECT_LT(at("menu.create"), at("tray_icon.create"));
-  EXPECT_LT(at("tray_icon.create"), at("main.navigate " + std::string(config::kLiveUrl)));
-  EXPECT_EQ(log.back(), "main.navigate " + std::string(config::kLiveUrl));
+  EXPECT_LT(at("tray_icon.create"), at(navigation));
+  EXPECT_EQ(log.back(), navigation);
 }
 
 TEST_F(Run, RegistersTheCommandHandlerThatProbesTheSettingsPlatform) {
