@@ -30,9 +30,6 @@ class FakeWindow : public shell::Window {
   shell::Result<bool> is_focused() override {
     return query([](const FakeWindowState& s) { return s.focused; });
   }
-  shell::Result<bool> is_minimized() override {
-    return query([](const FakeWindowState& s) { return s.minimized; });
-  }
   shell::Status navigate(const config::Url& url) override {
     std::lock_guard lock(shell_->mutex_);
     shell_->log_.push_back(label_ + ".navigate " + url.text);

@@ -27,7 +27,7 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
  public:
   // Failure injection.
   bool fail_requests = false;    // unminimize, show, hide, set_focus answer an Error
-  bool fail_queries = false;     // is_visible, is_focused, is_minimized answer an Error
+  bool fail_queries = false;     // is_visible, is_focused answer an Error
   bool fail_navigation = false;  // navigate answers an Error (and navigates nothing)
   bool fail_build = false;       // FakeBackend::run answers an Error instead of running
   // Windows of the context are not created when false (a configuration without them).
