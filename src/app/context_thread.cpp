@@ -4,8 +4,10 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/fatal.h"
 
@@ -17,10 +19,32 @@ struct Job {
   std::optional<shell::Result<config::Context>> result;
 };
 
-void* run_job(void* arg) {
+// Answers build's exception as its Error. Without room even for the text, no result is left and
+// the creating thread reports the lack of memory.
+void record_exception(Job& job, const char* description) noexcept {
+  try {
+    job.result.emplace(shell::Error{description});
+  } catch (...) {
+    job.result.reset();
+  }
+}
+
+// An exception must not leave a thread's start routine: that would end the process with
+// std::terminate instead of the creation failure line.
+void* run_job(void* arg) noexcept {
   auto* job = static_cast<Job*>(arg);
+#if defined(__APPLE__)
+  pthread_setname_np("quillomar-ctx");  // names only the calling thread there
+#else
   pthread_setname_np(pthread_self(), "quillomar-ctx");
-  job->result.emplace((*job->build)());
+#endif
+  try {
+    job->result.emplace((*job->build)());
+  } catch (const std::exception& error) {
+    record_exception(*job, error.what());
+  } catch (...) {
+    record_exception(*job, "an unknown exception");
+  }
   return nullptr;
 }
 
@@ -39,10 +63,9 @@ config::Context build_context_on_thread(
     fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
   }
   pthread_join(thread, nullptr);
-  if (!job.result->ok()) {
-    fatal("the generated application context failed during its creation: " +
-          job.result->error().description);
-  }
+  constexpr std::string_view kFailed = "the generated application context failed during its creation: ";
+  if (!job.result) fatal(std::string(kFailed) + "out of memory");
+  if (!job.result->ok()) fatal(std::string(kFailed) + job.result->error().description);
   return std::move(job.result->value());
 }
 

@@ -2,15 +2,16 @@
 #include "login_agent/launch_agent.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "login_agent/utf8.h"
-
 
 namespace quillomar::login_agent {
 namespace {
@@ -62,16 +63,33 @@ bool write_all(int fd, std::string_view text) {
   return true;
 }
 
-// Writes text to a new file beside path and renames it over path, so that path holds either its
-// old content or all of the new one, also after a crash or a full disk. The temporary name does
-// not end in ".plist", so the launch agent service never reads a half-written file.
+// The file that stands at path: path itself, or, when path is a symbolic link, the file the link
+// finally leads to, so that a replacement keeps the user's link. Nothing when the link leads
+// nowhere; such a link is left alone rather than turned into a plain file.
+std::optional<std::string> file_at(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  std::unique_ptr<char, decltype(&std::free)> target(::realpath(path.c_str(), nullptr), &std::free);
+  if (!target) return std::nullopt;
+  return std::string(target.get());
+}
+
+// Writes text to a new file beside the file at path and renames it over that file, so that it
+// holds either its old content or all of the new one, also after a crash or a full disk. The
+// temporary name does not end in ".plist", so the launch agent service never reads a
+// half-written file. An existing file keeps its permission bits; a new one gets 0666 less the
+// file-creation mask.
 void replace_file(const std::string& path, std::string_view text) {
+  const std::optional<std::string> file = file_at(path);
+  if (!file) return;
   const std::string temporary = [&] {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t slash = file->rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : file->substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? *file : file->substr(slash + 1);
     return folder + "." + name + ".tmp-" + std::to_string(::getpid());
   }();
+  struct stat old {};
+  const bool replaces_a_file = ::stat(file->c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0 && errno == EEXIST) {
@@ -80,9 +98,10 @@ void replace_file(const std::string& path, std::string_view text) {
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   }
   if (fd < 0) return;
-  bool written = write_all(fd, text) && ::fsync(fd) == 0;
+  bool written = (!replaces_a_file || ::fchmod(fd, old.st_mode & 07777) == 0) && write_all(fd, text) &&
+                 ::fsync(fd) == 0;
   written = ::close(fd) == 0 && written;
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
+  if (!written || ::rename(temporary.c_str(), file->c_str()) != 0) ::unlink(temporary.c_str());
 }
 
 }  // namespace

@@ -33,8 +33,10 @@ bool is_autostart_enabled();
 
 // Writes the whole file for this choice, naming the running executable. Creates missing folders
 // (0777 before the file-creation mask). The old file is replaced in one step by a file written
-// beside it (0666 before the mask), so a failed write leaves it as it was. Every failure is
-// ignored and nothing is reported; without a location nothing happens.
+// beside it, so a failed write leaves it as it was; the new file keeps the old one's permission
+// bits, and a first file gets 0666 before the mask. When the path is a symbolic link, the file it
+// leads to is replaced and the link stays; a link that leads nowhere is left alone and nothing is
+// written. Every failure is ignored and nothing is reported; without a location nothing happens.
 void set_autostart_enabled(bool enabled, const ExecutablePathSource& executable_path = app::running_executable_path);
 
 // The file's fourteen lines for this choice and executable path (escaped here).

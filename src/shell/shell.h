@@ -33,7 +33,6 @@ class Window {
 
   virtual Result<bool> is_visible() = 0;
   virtual Result<bool> is_focused() = 0;
-  virtual Result<bool> is_minimized() = 0;
 
   // Hands a navigation of the web view to the shell; does not wait for the page to load.
   virtual Status navigate(const config::Url& url) = 0;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "support/fake_shell.h"
 
+#include <utility>
+
 namespace quillomar::testing {
 
 class FakeWindow : public shell::Window {
@@ -27,9 +29,6 @@ class FakeWindow : public shell::Window {
   }
   shell::Result<bool> is_focused() override {
     return query([](const FakeWindowState& s) { return s.focused; });
-  }
-  shell::Result<bool> is_minimized() override {
-    return query([](const FakeWindowState& s) { return s.minimized; });
   }
   shell::Status navigate(const config::Url& url) override {
     std::lock_guard lock(shell_->mutex_);
@@ -128,6 +127,7 @@ class FakeAppHandle : public shell::AppHandle {
   }
 
   shell::Result<std::shared_ptr<shell::MenuItem>> create_menu_item(shell::MenuItemOptions options) override {
+    if (auto hook = std::exchange(shell_->before_first_menu_item, nullptr)) hook();
     std::lock_guard lock(shell_->mutex_);
     if (auto failed = creation_failed("menu_item.create " + options.id)) return *failed;
     shell_->menu_items_.push_back(options);

@@ -27,7 +27,7 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
  public:
   // Failure injection.
   bool fail_requests = false;    // unminimize, show, hide, set_focus answer an Error
-  bool fail_queries = false;     // is_visible, is_focused, is_minimized answer an Error
+  bool fail_queries = false;     // is_visible, is_focused answer an Error
   bool fail_navigation = false;  // navigate answers an Error (and navigates nothing)
   bool fail_build = false;       // FakeBackend::run answers an Error instead of running
   // Windows of the context are not created when false (a configuration without them).
@@ -36,6 +36,10 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
   // "menu_item.create <id>", "menu.create" or "tray_icon.create".
   std::string fail_creation;
   bool fail_check_state = false;  // MenuItem::is_checked answers an Error
+
+  // Called once, on the thread that makes the first menu item, before that creation is logged:
+  // lets a test look at the world as it was when the tray began. Runs without the shell's lock.
+  std::function<void()> before_first_menu_item;
 
   // What default_window_icon() answers; FakeBackend::run takes it from the context.
   std::optional<config::RgbaImage> window_icon;

@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 
 #include "app/setup.h"
 #include "login_agent/utf8.h"
@@ -231,9 +233,108 @@ TEST_F(LoginAgent, CreatesFoldersAndFileWithTheModesLessTheMask) {
   EXPECT_EQ(mode_of(folder), 0750u);
   EXPECT_EQ(mode_of(file), 0640u);
 
+  fs::remove(file);
   UmaskGuard none(0);
   set_autostart_enabled(false);
   EXPECT_EQ(mode_of(file), 0666u);
+}
+
+struct KeptModeRow {
+  std::string name;
+  mode_t old_mode;
+  mode_t mask;
+};
+
+void PrintTo(const KeptModeRow& row, std::ostream* out) { *out << row.name; }
+
+class KeptMode : public LoginAgent, public ::testing::WithParamInterface<KeptModeRow> {};
+
+// The replacing file takes the old file's permission bits, whatever the mask would give.
+TEST_P(KeptMode, ReplacedFileKeepsItsPermissionBits) {
+  write_file(file, expected_text("/opt/old", "true"));
+  fs::permissions(file, fs::perms(GetParam().old_mode), fs::perm_options::replace);
+  UmaskGuard mask(GetParam().mask);
+  set_autostart_enabled(false, fixed_path("/opt/q"));
+  EXPECT_EQ(read_file(file), expected_text("/opt/q", "false"));
+  EXPECT_EQ(mode_of(file), GetParam().old_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, KeptMode,
+    ::testing::Values(KeptModeRow{"PrivateUnderOpenMask", 0600, 0}, KeptModeRow{"ReadableUnderClosedMask", 0644, 077},
+                      KeptModeRow{"GroupWritable", 0664, 022}, KeptModeRow{"ReadOnly", 0444, 022}),
+    [](const auto& info) { return info.param.name; });
+
+// --- A symbolic link at the file's place ---------------------------------------------------
+
+struct LinkRow {
+  std::string name;
+  // Makes the link (or chain of links) at `file` that ends in `target`.
+  std::function<void(const fs::path& file, const fs::path& target)> make_link;
+};
+
+void PrintTo(const LinkRow& row, std::ostream* out) { *out << row.name; }
+
+class LinkedFile : public LoginAgent, public ::testing::WithParamInterface<LinkRow> {
+ protected:
+  // Where the user keeps the real file, such as a folder of settings under version control.
+  fs::path target_folder = home.path() / "dotfiles/agents";
+  fs::path target = target_folder / "quillomar.plist";
+
+  std::vector<std::string> target_folder_entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(target_folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+// The link stays, and the file it leads to is replaced, keeping its mode.
+TEST_P(LinkedFile, IsReplacedAtTheLinksTarget) {
+  write_file(target, expected_text("/opt/old", "true"));
+  fs::permissions(target, fs::perms(0600), fs::perm_options::replace);
+  fs::create_directories(folder);
+  GetParam().make_link(file, target);
+  const fs::path link_text = fs::read_symlink(file);
+
+  UmaskGuard mask(0);
+  set_autostart_enabled(false, fixed_path("/opt/q"));
+
+  ASSERT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(fs::read_symlink(file), link_text);
+  EXPECT_EQ(read_file(target), expected_text("/opt/q", "false"));
+  EXPECT_EQ(mode_of(target), 0600u);
+  EXPECT_FALSE(is_autostart_enabled());
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"io.quillomar.desktop.plist"});
+  EXPECT_EQ(target_folder_entries(), std::vector<std::string>{"quillomar.plist"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkedFile,
+    ::testing::Values(
+        LinkRow{"Absolute", [](const fs::path& file, const fs::path& target) { fs::create_symlink(target, file); }},
+        LinkRow{"Relative",
+                [](const fs::path& file, const fs::path& target) {
+                  fs::create_symlink(fs::relative(target, file.parent_path()), file);
+                }},
+        LinkRow{"LinkToALink",
+                [](const fs::path& file, const fs::path& target) {
+                  const fs::path middle = target.parent_path().parent_path() / "current.plist";
+                  fs::create_symlink(target, middle);
+                  fs::create_symlink(middle, file);
+                }}),
+    [](const auto& info) { return info.param.name; });
+
+// A link that leads nowhere is left as it is: nothing is written, and no plain file takes its place.
+TEST_F(LoginAgent, DanglingLinkIsLeftAlone) {
+  fs::create_directories(folder);
+  fs::create_symlink(home.path() / "gone/quillomar.plist", file);
+  ::testing::internal::CaptureStderr();
+  set_autostart_enabled(false, fixed_path("/opt/q"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_FALSE(fs::exists(home.path() / "gone"));
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"io.quillomar.desktop.plist"});
 }
 
 TEST_F(LoginAgent, FolderThatCannotBeCreatedDoesNotStopTheWriteAttempt) {

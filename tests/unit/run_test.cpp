@@ -8,6 +8,9 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <new>
+#include <optional>
+#include <stdexcept>
 
 #include "app/context_thread.h"
 #include "app/fatal.h"
@@ -68,21 +71,35 @@ TEST_F(Run, AssemblesTheApplicationAndRunsTheSetupStepOnce) {
 }
 
 TEST_F(Run, SetupStepRunsItsTasksInOrder) {
+  // When the tray begins, the login agent file is written and the guard listener (a thread of its
+  // own) listens; a listener started only after the tray never gets to listen within the bound.
+  const auto agent_file = home.path() / "Library/LaunchAgents/io.quillomar.desktop.plist";
+  std::optional<bool> agent_file_before_tray;
+  std::optional<bool> listening_before_tray;
+  shell->before_first_menu_item = [&] {
+    agent_file_before_tray = std::filesystem::exists(agent_file);
+    listening_before_tray =
+        testing::wait_until([&] { return testing::is_listening(guard_port); }, std::chrono::seconds(2));
+  };
   run(settings(), loader());
+  EXPECT_EQ(agent_file_before_tray, true);
+  EXPECT_EQ(listening_before_tray, true);
+
+  // Then the five items, the menu and the tray icon, and the first page source is chosen last, on
+  // the reachable stand-in platform.
   auto log = shell->log();
   auto at = [&](const std::string& entry) {
-    return std::find(log.begin(), log.end(), entry) - log.begin();
+    auto found = std::find(log.begin(), log.end(), entry);
+    if (found == log.end()) ADD_FAILURE() << "no \"" << entry << "\" in the log";
+    return found - log.begin();
   };
-  // The login agent file and the guard listener come before the tray, and the first page source
-  // is chosen last, on the reachable stand-in platform.
-  EXPECT_TRUE(std::filesystem::exists(home.path() / "Library/LaunchAgents/io.quillomar.desktop.plist"));
-  EXPECT_TRUE(testing::wait_until([&] { return testing::is_listening(guard_port); }, std::chrono::seconds(5)));
-  ASSERT_LT(at("setup"), at("menu_item.create open"));
+  const std::string navigation = "main.navigate " + std::string(config::kLiveUrl);
+  EXPECT_LT(at("setup"), at("menu_item.create open"));
   EXPECT_LT(at("menu_item.create open"), at("menu_item.create autostart"));
   EXPECT_LT(at("menu_item.create quit"), at("menu.create"));
   EXPECT_LT(at("menu.create"), at("tray_icon.create"));
-  EXPECT_LT(at("tray_icon.create"), at("main.navigate " + std::string(config::kLiveUrl)));
-  EXPECT_EQ(log.back(), "main.navigate " + std::string(config::kLiveUrl));
+  EXPECT_LT(at("tray_icon.create"), at(navigation));
+  EXPECT_EQ(log.back(), navigation);
 }
 
 TEST_F(Run, RegistersTheCommandHandlerThatProbesTheSettingsPlatform) {
@@ -133,16 +150,19 @@ TEST_F(Run, FailedSetupStepIsFatal) {
               "^failed to set up the Quillomar desktop application: tray icon refused\n$");
 }
 
-TEST(ContextThread, BuildsTheContextOnALargeStack) {
+TEST(ContextThread, BuildsTheContextOnALargeNamedStack) {
   size_t seen_stack = 0;
+  char seen_name[16] = {};
   auto context = build_context_on_thread([&]() -> shell::Result<config::Context> {
     pthread_attr_t attr;
     pthread_getattr_np(pthread_self(), &attr);
     pthread_attr_getstacksize(&attr, &seen_stack);
     pthread_attr_destroy(&attr);
+    pthread_getname_np(pthread_self(), seen_name, sizeof seen_name);
     return config::build_context();
   });
   EXPECT_GE(seen_stack, kContextThreadStack);
+  EXPECT_STREQ(seen_name, "quillomar-ctx");
   EXPECT_EQ(context.product_name, "Quillomar");
 }
 
@@ -152,6 +172,34 @@ TEST(ContextThread, FailedContextIsFatal) {
               }),
               kFatal, "^the generated application context failed during its creation: bad origin pattern\n$");
 }
+
+// A build that throws instead of answering an Error fails the same way, with the exception's text.
+struct ThrowingBuild {
+  const char* name;
+  std::function<shell::Result<config::Context>()> build;
+  const char* expected_line;
+};
+
+void PrintTo(const ThrowingBuild& row, std::ostream* out) { *out << row.name; }
+
+class ContextThreadThrow : public ::testing::TestWithParam<ThrowingBuild> {};
+
+TEST_P(ContextThreadThrow, IsFatalWithTheCreationFailureLine) {
+  EXPECT_EXIT(build_context_on_thread(GetParam().build), kFatal, GetParam().expected_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builds, ContextThreadThrow,
+    ::testing::Values(
+        ThrowingBuild{"OutOfMemory",
+                      []() -> shell::Result<config::Context> { throw std::bad_alloc(); },
+                      "^the generated application context failed during its creation: std::bad_alloc\n$"},
+        ThrowingBuild{"StandardException",
+                      []() -> shell::Result<config::Context> { throw std::runtime_error("pattern table broken"); },
+                      "^the generated application context failed during its creation: pattern table broken\n$"},
+        ThrowingBuild{"AnythingElse", []() -> shell::Result<config::Context> { throw 7; },
+                      "^the generated application context failed during its creation: an unknown exception\n$"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ContextThread, ThreadThatCannotBeCreatedIsFatal) {
   // No system can map a stack of a petabyte.

@@ -89,10 +89,6 @@ Result<bool> QtWindow::is_focused() {
   return query([](MainWindow& w) { return w.isActiveWindow(); });
 }
 
-Result<bool> QtWindow::is_minimized() {
-  return query([](MainWindow& w) { return w.isMinimized(); });
-}
-
 Status QtWindow::navigate(const config::Url& url) {
   QUrl target(QString::fromStdString(url.text));
   if (!target.isValid()) return Error{"invalid address " + url.text};

@@ -49,7 +49,6 @@ class QtWindow : public Window {
   Status set_focus() override;
   Result<bool> is_visible() override;
   Result<bool> is_focused() override;
-  Result<bool> is_minimized() override;
   Status navigate(const config::Url& url) override;
 
  private:

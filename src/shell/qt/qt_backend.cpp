@@ -21,6 +21,7 @@
 #include "shell/qt/qt_app.h"
 #include "shell/qt/qt_desktop.h"
 #include "shell/qt/qt_page_objects.h"
+#include "shell/qt/quit_request.h"
 #include "config/settings.h"
 #include "shell/shell.h"
 
@@ -115,6 +116,10 @@ class QtBackend : public Backend {
     QApplication::setWindowIcon(application_icon(context));
     // The application lives in the tray: hiding or closing windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A quit from the application menu or the session ends the application without asking the
+    // windows, which only hide on a close.
+    QuitRequestFilter quit_requests;
+    application.installEventFilter(&quit_requests);
 
     auto* app = new QtApp(std::move(builder));
     app->default_window_icon = context.default_window_icon;

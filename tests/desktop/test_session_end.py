@@ -1,0 +1,65 @@
+# SPDX-License-Identifier: MIT
+"""The session ends (the user logs out): the session manager tells the application to die.
+
+Qt turns that into a quit of the whole application, the same request that the Quit item of the
+macOS application menu makes. The main window refuses every close (a close only hides it), so
+the application must end without asking its windows, with status 0. Without that, a session end
+with the window shown left the application running.
+"""
+import subprocess
+import sys
+
+import pytest
+
+from conftest import HERE, wait_for
+
+
+class SessionManager:
+    """tests/desktop/session_manager.py in the test's namespace, driven through its pipes."""
+
+    def __init__(self, netns):
+        self.proc = netns.popen([sys.executable, "-u", str(HERE / "session_manager.py")],
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        first = self.proc.stdout.readline().strip()
+        assert first.startswith("SESSION_MANAGER="), first
+        self.address = first.split("=", 1)[1]
+        assert self.address, "the session manager listens on no local ICE socket"
+
+    def expect(self, prefix):
+        line = self.proc.stdout.readline().strip()
+        assert line.startswith(prefix), f"session manager said {line!r}, expected {prefix}"
+        return line
+
+    def die(self):
+        self.proc.stdin.write("die\n")
+        self.proc.stdin.flush()
+
+    def stop(self):
+        try:
+            self.proc.stdin.close()
+            self.proc.wait(timeout=5)
+        except (OSError, subprocess.TimeoutExpired):
+            self.proc.kill()
+            self.proc.wait()
+
+
+@pytest.fixture
+def session_manager(netns):
+    manager = SessionManager(netns)
+    try:
+        yield manager
+    finally:
+        manager.stop()
+
+
+@pytest.mark.parametrize("window", ["shown", "hidden"])
+def test_end_of_session_ends_the_application_with_status_zero(launch, desktop, session_manager, window):
+    app = launch(extra_env={"SESSION_MANAGER": session_manager.address})
+    session_manager.expect("registered")
+    wid = app.window()
+    if window == "hidden":
+        desktop.close(wid)
+        wait_for(lambda: not desktop.is_viewable(wid), 10, message="the window hidden")
+    session_manager.die()
+    session_manager.expect("died 1")
+    assert app.wait_exit(30) == 0
