@@ -16,6 +16,7 @@ TEST_PACKAGES=(
   python3 python3-pytest python3-websocket python3-xlib
   desktop-file-utils appstream
   locales  # the locale sources that a unit test builds a decimal-comma locale from (localedef)
+  libsm6 libice6  # the session-manager libraries the logout test speaks to the application with
 )
 
 # Installs whichever of the given packages are missing (root only; others get a hint).
