@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/shell.h"
@@ -38,6 +39,17 @@ class Recording : public shell::Resolver {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> answers_;
+};
+
+// Keeps the first answer a command gives, on the calling thread: (resolved?, JSON or message).
+struct Kept : shell::Resolver {
+  std::optional<std::pair<bool, std::string>> answer;
+  void resolve(std::string json) override {
+    if (!answer) answer = {true, std::move(json)};
+  }
+  void reject(std::string message) override {
+    if (!answer) answer = {false, std::move(message)};
+  }
 };
 
 }  // namespace quillomar::testing

@@ -5,20 +5,12 @@
 
 #include "config/command_families.h"
 #include "support/fake_desktop.h"
+#include "support/recording_resolver.h"
 
 namespace quillomar::shell {
 namespace {
 
-// Keeps the one answer a command gives.
-struct Kept : Resolver {
-  std::optional<std::pair<bool, std::string>> answer;
-  void resolve(std::string json) override {
-    if (!answer) answer = {true, std::move(json)};
-  }
-  void reject(std::string message) override {
-    if (!answer) answer = {false, std::move(message)};
-  }
-};
+using testing::Kept;
 
 class CoreCommandsTest : public ::testing::Test {
  protected:

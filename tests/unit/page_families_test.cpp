@@ -9,20 +9,13 @@
 
 #include "shell/page_limits.h"
 #include "support/fake_desktop.h"
+#include "support/recording_resolver.h"
 #include "support/fake_page_objects.h"
 
 namespace quillomar::shell {
 namespace {
 
-struct Kept : Resolver {
-  std::optional<std::pair<bool, std::string>> answer;
-  void resolve(std::string json) override {
-    if (!answer) answer = {true, std::move(json)};
-  }
-  void reject(std::string message) override {
-    if (!answer) answer = {false, std::move(message)};
-  }
-};
+using testing::Kept;
 
 using Served = std::pair<bool, std::string>;
 Served ok(std::string json) { return {true, std::move(json)}; }
