@@ -10,21 +10,14 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
 runs=${2:-200}
+source "$here/netns.sh"
 bench="$build/quillomar_probe_bench"
 [[ -x "$bench" ]] || { echo "no benchmark at $bench: build first" >&2; exit 1; }
 
 ns="qprobebench$$"
-cleanup() {
-  ip netns delete "$ns" 2>/dev/null || true
-  rm -rf "/etc/netns/$ns"
-}
-trap cleanup EXIT
+trap 'bench_netns_delete "$ns"' EXIT
 
-ip netns add "$ns"
-ip -n "$ns" link set lo up
-mkdir -p "/etc/netns/$ns"
-echo "nameserver 127.0.0.1" > "/etc/netns/$ns/resolv.conf"
-cat > "/etc/netns/$ns/hosts" <<HOSTS
+bench_netns_add "$ns" <<HOSTS
 127.0.0.1 one.probe.bench
 127.0.0.2 two.probe.bench
 127.0.0.3 two.probe.bench

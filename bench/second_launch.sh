@@ -13,6 +13,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
 runs=${2:-200}
+source "$here/netns.sh"
 app="$build/quillomar-desktop"
 [[ -x "$app" ]] || { echo "no executable at $app: build first" >&2; exit 1; }
 
@@ -21,8 +22,8 @@ ns="qdbench$$"
 app_pid=""
 cleanup() {
   if [[ -n "$app_pid" ]]; then kill -KILL -- "-$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
-  ip netns delete "$ns" 2>/dev/null || true
-  rm -rf "/etc/netns/$ns" "$work"
+  bench_netns_delete "$ns"
+  rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -30,11 +31,7 @@ trap cleanup EXIT
 c++ -std=c++20 -O2 -o "$work/bare_wake" "$here/bare_wake.cpp"
 c++ -std=c++20 -O2 -o "$work/launch_timer" "$here/launch_timer.cpp"
 
-ip netns add "$ns"
-ip -n "$ns" link set lo up
-mkdir -p "/etc/netns/$ns"
-echo "127.0.0.1 localhost app.quillomar.ai other.quillomar.ai quillomar.ai" > "/etc/netns/$ns/hosts"
-echo "nameserver 127.0.0.1" > "/etc/netns/$ns/resolv.conf"
+echo "127.0.0.1 localhost app.quillomar.ai other.quillomar.ai quillomar.ai" | bench_netns_add "$ns"
 
 # The running copy, in a process group of its own (the web engine's helpers included).
 mkdir -p "$work/home"
