@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "base/fatal.h"
+#include "base/threads.h"
 #include "connectivity/probe.h"
 
 namespace quillomar::app {

@@ -3,12 +3,12 @@
 
 #include "app/command_handler.h"
 #include "app/context_thread.h"
-#include "base/fatal.h"
 #include "app/setup.h"
-#include "shell/window_lifecycle.h"
+#include "base/fatal.h"
 #include "config/settings.h"
 #include "connectivity/flags.h"
 #include "shell/backend_loader.h"
+#include "shell/window_lifecycle.h"
 #include "single_instance/guard_check.h"
 
 namespace quillomar::app {

@@ -14,7 +14,7 @@ struct Error {
 
 // Either a value or the Error that prevented it.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::move(value)) {}
   Result(Error error) : state_(std::move(error)) {}
@@ -30,7 +30,7 @@ class Result {
 };
 
 // Success, or the Error of a request that failed.
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(Error error) : error_(std::move(error)), failed_(true) {}

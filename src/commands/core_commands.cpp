@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "config/settings.h"
+#include "bridge/page_access.h"
+#include "commands/call_parts.h"
 #include "commands/page_families.h"
 #include "commands/page_limits.h"
+#include "config/settings.h"
 
 namespace quillomar::shell {
 namespace {
@@ -49,21 +51,18 @@ const std::string* string_member(const Value& args, std::string_view key) {
 
 void CoreCommands::serve(std::string_view command, const CallSource& source, std::string_view arguments_json,
                          Resolver& resolver) {
-  auto dot = command.find('.');
-  std::string_view family = command.substr(0, dot);
-  std::string_view name = command.substr(dot + 1);
-  auto parsed = json::parse(arguments_json.empty() ? "{}" : arguments_json);
-  if (!parsed) {
-    resolver.reject("invalid arguments for command " + std::string(command));
-    return;
-  }
+  const CallParts call = open_call(command, arguments_json, resolver);
+  if (!call.arguments) return;
+  const std::string_view family = call.family;
+  const std::string_view name = call.name;
+  const Value& args = *call.arguments;
 
   std::string error;
   std::optional<Value> answer;
   if (family == "app") {
-    answer = serve_app(name, *parsed, error);
+    answer = serve_app(name, args, error);
   } else if (family == "window") {
-    answer = serve_window(name, source, *parsed, error);
+    answer = serve_window(name, source, args, error);
   } else if (family == "webview") {
     answer = serve_webview(name, source, error);
   }
@@ -72,7 +71,7 @@ void CoreCommands::serve(std::string_view command, const CallSource& source, std
   } else {
     // Every command of the table is served above; other names do not get this far through the
     // bridge, which refuses them first.
-    resolver.reject(error.empty() ? "Command " + std::string(command) + " not found" : error);
+    resolver.reject(error.empty() ? not_found_text(command) : error);
   }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The event family: pages listen to named events and emit them to every listener or to the
 // listeners of one window; a listener's handler is called with {"event", "id", "payload"}.
+#include "base/ascii.h"
 #include "commands/page_families.h"
 #include "commands/page_limits.h"
 
@@ -21,8 +22,7 @@ std::optional<std::string> event_name(Arguments& args) {
 bool is_valid_event_name(std::string_view name) {
   if (name.empty() || name.size() > limits::kEventNameBytes) return false;
   for (char c : name) {
-    bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                   c == '/' || c == ':' || c == '_';
+    bool allowed = base::is_ascii_letter(c) || base::is_ascii_digit(c) || c == '-' || c == '/' || c == ':' || c == '_';
     if (!allowed) return false;
   }
   return true;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/file_io.h"
 #include "commands/page_families.h"
 #include "commands/page_limits.h"
 
@@ -113,15 +114,8 @@ Result<std::vector<std::uint8_t>> read_file_within(const std::string& path, cons
     return Error{"\"" + path + "\" is larger than " + std::to_string(max_bytes) + " bytes"};
   }
   std::vector<std::uint8_t> bytes(std::size_t(facts.st_size));
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    filled += std::size_t(n);
-  }
+  bytes.resize(base::read_up_to(fd, bytes.data(), bytes.size()).bytes);
   ::close(fd);
-  bytes.resize(filled);
   return bytes;
 }
 

@@ -5,18 +5,11 @@
 #include <array>
 #include <set>
 
+#include "base/ascii.h"
 #include "commands/page_limits.h"
 
 namespace quillomar::shell {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  }
-  return out;
-}
 
 struct KeyName {
   std::string_view spelling;   // lower case, as a page may write it
@@ -51,7 +44,7 @@ constexpr std::array<KeyName, 48> kKeyNames = {{
 }};
 
 std::optional<std::string> canonical_key(std::string_view token) {
-  const std::string key = lower(token);
+  const std::string key = base::to_lower_ascii(token);
   if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') return std::string(1, char(key[0] - 'a' + 'A'));
   if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return key;
   if (key.size() >= 2 && key.size() <= 3 && key[0] == 'f' &&
@@ -232,7 +225,7 @@ std::optional<Accelerator> parse_accelerator(std::string_view text) {
     tokens.pop_back();
   }
   for (std::string_view token : tokens) {
-    const std::string modifier = lower(token);
+    const std::string modifier = base::to_lower_ascii(token);
     if (modifier == "ctrl" || modifier == "control" || modifier == "cmdorctrl" || modifier == "cmdorcontrol" ||
         modifier == "commandorctrl" || modifier == "commandorcontrol") {
       accelerator.ctrl = true;

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "config/context.h"
-#include "bridge/call_arguments.h"
 #include "base/json.h"
+#include "bridge/call_arguments.h"
+#include "config/context.h"
 
 namespace quillomar::shell {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "config/context.h"
+#include "base/result.h"
 #include "commands/core_commands.h"
 #include "commands/menu_model.h"
-#include "base/result.h"
+#include "config/context.h"
 
 namespace quillomar::shell {
 

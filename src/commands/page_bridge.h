@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "config/context.h"
 #include "bridge/bridge_key.h"
-#include "commands/core_commands.h"
 #include "bridge/document_addresses.h"
 #include "bridge/key_mismatch_log.h"
+#include "commands/core_commands.h"
 #include "commands/native_objects.h"
 #include "commands/page_families.h"
+#include "config/context.h"
 #include "shell/shell.h"
 
 namespace quillomar::shell {

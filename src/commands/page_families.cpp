@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "bridge/page_access.h"
+#include "commands/call_parts.h"
+
 namespace quillomar::shell {
 namespace {
 
@@ -45,18 +48,14 @@ bool PageFamilies::serves(std::string_view family) {
 
 void PageFamilies::serve(std::string_view command, const CallSource& source, std::string_view arguments_json,
                          Resolver& resolver) {
-  auto dot = command.find('.');
-  std::string_view family = command.substr(0, dot);
-  std::string_view name = dot == std::string_view::npos ? std::string_view() : command.substr(dot + 1);
-  auto parsed = json::parse(arguments_json.empty() ? "{}" : arguments_json);
-  if (!parsed) {
-    resolver.reject("invalid arguments for command " + std::string(command));
-    return;
-  }
+  const CallParts call = open_call(command, arguments_json, resolver);
+  if (!call.arguments) return;
+  const std::string_view family = call.family;
+  const std::string_view name = call.name;
   const PageKey page{source.webview_label, source.document};
   // The first call of a document that was not announced shows that it is the one shown.
   is_shown(page);
-  Arguments args(command, *parsed);
+  Arguments args(command, *call.arguments);
   Answer answer;
   if (family == "path") {
     answer = serve_path(name, args);
@@ -74,7 +73,7 @@ void PageFamilies::serve(std::string_view command, const CallSource& source, std
   if (answer) {
     resolver.resolve(answer->dump());
   } else {
-    resolver.reject(args.ok() ? "Command " + std::string(command) + " not found" : args.error());
+    resolver.reject(args.ok() ? not_found_text(command) : args.error());
   }
 }
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <string_view>
 
-#include "config/context.h"
 #include "bridge/call_arguments.h"
 #include "commands/core_commands.h"
 #include "commands/native_objects.h"
 #include "commands/page_resources.h"
 #include "commands/path_functions.h"
+#include "config/context.h"
 #include "shell/shell.h"
 
 namespace quillomar::shell {

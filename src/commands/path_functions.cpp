@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/file_io.h"
+
 namespace quillomar::shell::paths {
 namespace {
 
@@ -40,15 +42,8 @@ std::string read_start(const std::string& path, std::size_t limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   std::string text(limit, '\0');
-  std::size_t filled = 0;
-  while (filled < limit) {
-    ssize_t n = ::read(fd, text.data() + filled, limit - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    filled += std::size_t(n);
-  }
+  text.resize(base::read_up_to(fd, text.data(), limit).bytes);
   ::close(fd);
-  text.resize(filled);
   return text;
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "config/page_permissions.h"
 #include "config/url.h"
-#include "base/result.h"
 
 namespace quillomar::config {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "config/url_pattern.h"
 #include "base/result.h"
+#include "config/url_pattern.h"
 
 namespace quillomar::config {
 

@@ -2,27 +2,16 @@
 #include "config/url.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "base/ascii.h"
+#include "base/port.h"
 
 namespace quillomar::config {
 namespace {
 
-// Plain ASCII: the <cctype> functions follow the process locale, which the desktop toolkit sets
-// from the environment (a Turkish one lowers "I" to a dotless i, a Latin-1 one has more letters).
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
-std::string to_lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-namespace {
+using base::is_ascii_digit;
+using base::is_ascii_letter;
+using base::to_lower_ascii;
 
 bool valid_scheme(std::string_view s) {
   if (s.empty() || !is_ascii_letter(s[0])) return false;
@@ -54,10 +43,9 @@ bool parse_authority(std::string_view authority, Url& url) {
     port = authority.substr(colon + 1);
   }
   if (!port.empty()) {
-    std::uint16_t value = 0;
-    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (ec != std::errc() || end != port.data() + port.size()) return false;
-    url.port = value;
+    auto value = base::parse_port(port);
+    if (!value) return false;
+    url.port = *value;
   }
   url.host = to_lower_ascii(host);
   return true;
@@ -95,12 +83,13 @@ std::optional<Url> Url::parse(std::string_view text) {
   return url;
 }
 
-std::optional<std::uint16_t> Url::effective_port() const {
-  if (port) return port;
+std::optional<std::uint16_t> default_port(std::string_view scheme) {
   if (scheme == "https") return 443;
   if (scheme == "http") return 80;
   return std::nullopt;
 }
+
+std::optional<std::uint16_t> Url::effective_port() const { return port ? port : default_port(scheme); }
 
 bool Url::same_origin(const Url& other) const {
   return scheme == other.scheme && host == other.host && effective_port() == other.effective_port();

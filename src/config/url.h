@@ -8,8 +8,8 @@
 
 namespace quillomar::config {
 
-// text with the ASCII letters A-Z in lower case; every other byte as it is, whatever the locale.
-std::string to_lower_ascii(std::string_view text);
+// The port a scheme uses when a URL names none: http 80, https 443; nothing for other schemes.
+std::optional<std::uint16_t> default_port(std::string_view scheme);
 
 // An absolute URL, split into the parts the application looks at. Scheme and host are kept in
 // lower case (ASCII letters only); everything else as written.

@@ -2,20 +2,11 @@
 #include "config/url_pattern.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
+
+#include "base/ascii.h"
+#include "base/port.h"
 
 namespace quillomar::config {
-namespace {
-
-std::optional<std::uint16_t> default_port(std::string_view scheme) {
-  if (scheme == "https") return 443;
-  if (scheme == "http") return 80;
-  return std::nullopt;
-}
-
-}  // namespace
-
 bool glob_matches(std::string_view pattern, std::string_view text) {
   // Greedy matching with one back-tracking point: the last "*" seen.
   std::size_t p = 0, t = 0;
@@ -43,21 +34,20 @@ std::optional<UrlPattern> UrlPattern::parse(std::string_view text) {
   if (separator == std::string_view::npos || separator == 0) return std::nullopt;
   UrlPattern pattern;
   pattern.text_ = std::string(text);
-  pattern.scheme_ = to_lower_ascii(text.substr(0, separator));
+  pattern.scheme_ = base::to_lower_ascii(text.substr(0, separator));
   std::string_view rest = text.substr(separator + 3);
   auto slash = rest.find('/');
   std::string_view authority = rest.substr(0, slash);
   pattern.path_ = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
   if (auto colon = authority.rfind(':'); colon != std::string_view::npos) {
     std::string_view port = authority.substr(colon + 1);
-    std::uint16_t value = 0;
-    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (port.empty() || ec != std::errc() || end != port.data() + port.size()) return std::nullopt;
-    pattern.port_ = value;
+    auto value = base::parse_port(port);
+    if (!value) return std::nullopt;
+    pattern.port_ = *value;
     authority = authority.substr(0, colon);
   }
   if (authority.empty() || authority.find('@') != std::string_view::npos) return std::nullopt;
-  pattern.host_ = to_lower_ascii(authority);
+  pattern.host_ = base::to_lower_ascii(authority);
   return pattern;
 }
 

@@ -5,11 +5,11 @@
 #include <optional>
 #include <thread>
 
-#include "base/fatal.h"
-#include "shell/window_lifecycle.h"
+#include "base/threads.h"
 #include "config/settings.h"
 #include "config/url.h"
 #include "connectivity/probe.h"
+#include "shell/window_lifecycle.h"
 
 namespace quillomar::connectivity {
 namespace {

@@ -2,17 +2,11 @@
 #include "connectivity/probe.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <charconv>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -20,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "base/port.h"
+#include "base/tcp_connect.h"
+
 namespace quillomar::connectivity {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Endpoint {
   sockaddr_storage storage{};
@@ -52,17 +47,6 @@ struct AddrinfoDeleter {
   void operator()(addrinfo* list) const { ::freeaddrinfo(list); }
 };
 
-// Decimal digits only, 0..65535.
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  std::uint16_t port = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return port;
-}
-
 std::optional<Endpoint> literal_v4(const std::string& host, std::uint16_t port) {
   Endpoint endpoint;
   auto* in = reinterpret_cast<sockaddr_in*>(&endpoint.storage);
@@ -88,7 +72,7 @@ std::optional<Endpoint> bracketed_literal(std::string_view address) {
   if (address.empty() || address.front() != '[') return std::nullopt;
   auto close = address.find("]:");
   if (close == std::string_view::npos) return std::nullopt;
-  auto port = parse_port(address.substr(close + 2));
+  auto port = base::parse_port(address.substr(close + 2));
   if (!port) return std::nullopt;
   return literal_v6(std::string(address.substr(1, close - 1)), *port);
 }
@@ -98,7 +82,7 @@ std::vector<Endpoint> resolve(std::string_view address) {
 
   auto colon = address.rfind(':');
   if (colon == std::string_view::npos) return {};
-  auto port = parse_port(address.substr(colon + 1));
+  auto port = base::parse_port(address.substr(colon + 1));
   std::string host(address.substr(0, colon));
   if (!port || host.empty() || host.find('\0') != std::string::npos) return {};
   if (auto endpoint = literal_v4(host, *port)) return {*endpoint};
@@ -129,41 +113,11 @@ std::vector<Endpoint> resolve(std::string_view address) {
   return endpoints;
 }
 
-// Whole milliseconds left of the limit, never less than 1 (a shorter wait would spin).
-int poll_timeout(Clock::duration left) {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-  return static_cast<int>(std::clamp<long long>(ms, 1, INT_MAX));
-}
-
 // One TCP connection attempt; the socket is closed whatever happens.
 bool connects(const Endpoint& endpoint, std::chrono::milliseconds limit) {
-  Socket socket(::socket(endpoint.family(), SOCK_STREAM | SOCK_CLOEXEC, 0));
+  Socket socket(::socket(endpoint.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (socket.fd() < 0) return false;
-  int flags = ::fcntl(socket.fd(), F_GETFL);
-  if (flags < 0 || ::fcntl(socket.fd(), F_SETFL, flags | O_NONBLOCK) < 0) return false;
-
-  if (::connect(socket.fd(), endpoint.address(), endpoint.length) == 0) return true;
-  // An interrupted non-blocking connect goes on in the background, like one in progress.
-  if (errno != EINPROGRESS && errno != EINTR) return false;
-  const Clock::time_point start = Clock::now();
-
-  for (;;) {
-    Clock::duration elapsed = Clock::now() - start;
-    if (elapsed >= limit) return false;
-    pollfd waiting{socket.fd(), POLLOUT, 0};
-    int ready = ::poll(&waiting, 1, poll_timeout(limit - elapsed));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (ready == 0) continue;  // the loop's test ends the attempt once the limit has passed
-
-    int pending = 0;
-    socklen_t length = sizeof(pending);
-    if (::getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &pending, &length) < 0) return false;
-    if (pending != 0) return false;
-    return (waiting.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
-  }
+  return base::connect_within(socket.fd(), endpoint.address(), endpoint.length, limit);
 }
 
 }  // namespace

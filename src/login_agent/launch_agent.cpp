@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/utf8.h"
 
 namespace quillomar::login_agent {
@@ -40,14 +41,13 @@ std::optional<std::string> read_whole_file(const std::string& path) {
   std::string text;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
+    const base::ReadOutcome read = base::read_up_to(fd, buffer, sizeof buffer);
+    if (read.failed) {
       ::close(fd);
       return std::nullopt;
     }
-    if (n == 0) break;
-    text.append(buffer, size_t(n));
+    text.append(buffer, read.bytes);
+    if (read.bytes < sizeof buffer) break;  // the end of the file
   }
   ::close(fd);
   return text;

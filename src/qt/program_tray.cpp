@@ -4,11 +4,11 @@
 #include <QAction>
 #include <QCursor>
 #include <QIcon>
-#include <QImage>
-#include <QPixmap>
 
 #include "qt/gui_thread.h"
 #include "qt/qt_app.h"
+#include "qt/qt_icons.h"
+#include "qt/tray_activation.h"
 
 namespace quillomar::shell::qt {
 namespace {
@@ -22,8 +22,7 @@ Result<QIcon> tray_image(const std::optional<config::RgbaImage>& image) {
     return Error{"the tray icon image is not " + std::to_string(image->width) + "x" +
                  std::to_string(image->height) + " RGBA pixels"};
   }
-  QImage rgba(image->pixels.data(), image->width, image->height, image->width * 4, QImage::Format_RGBA8888);
-  return QIcon(QPixmap::fromImage(rgba.copy()));
+  return icon_from_rgba(*image);
 }
 
 }  // namespace
@@ -81,42 +80,17 @@ void QtTray::show(const QIcon& image) {
 }
 
 void QtTray::on_activated(QSystemTrayIcon::ActivationReason reason) {
-  switch (reason) {
-    case QSystemTrayIcon::Trigger:
-      // Qt reports a left click as one activation; the program sees it as the button's release.
-      deliver_click(TrayEvent::Kind::Click, TrayEvent::Button::Left);
-      if (options_.menu_on_left_click) {
-        if (auto* menu = dynamic_cast<QtMenu*>(options_.menu.get()); menu && menu->menu()) {
-          menu->menu()->popup(QCursor::pos());
-        }
-      }
-      break;
-    case QSystemTrayIcon::DoubleClick:
-      deliver_click(TrayEvent::Kind::DoubleClick, TrayEvent::Button::Left);
-      break;
-    case QSystemTrayIcon::MiddleClick:
-      deliver_click(TrayEvent::Kind::Click, TrayEvent::Button::Middle);
-      break;
-    case QSystemTrayIcon::Context:  // Qt opens the context menu itself
-      deliver_click(TrayEvent::Kind::Click, TrayEvent::Button::Right);
-      break;
-    case QSystemTrayIcon::Unknown:
-      break;
+  std::optional<TrayEvent> event = tray_click(reason, *icon_);
+  if (!event) return;
+  if (options_.on_click) {
+    QtTrayIcon tray(this);
+    options_.on_click(tray, *event);
   }
-}
-
-void QtTray::deliver_click(TrayEvent::Kind kind, TrayEvent::Button button) {
-  if (!options_.on_click) return;
-  TrayEvent event;
-  event.kind = kind;
-  event.button = button;
-  event.button_state = TrayEvent::ButtonState::Up;
-  const QPoint pointer = QCursor::pos();
-  event.position = {double(pointer.x()), double(pointer.y())};
-  const QRect rect = icon_->geometry();
-  event.icon_rect = {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
-  QtTrayIcon tray(this);
-  options_.on_click(tray, event);
+  if (reason == QSystemTrayIcon::Trigger && options_.menu_on_left_click) {
+    if (auto* menu = dynamic_cast<QtMenu*>(options_.menu.get()); menu && menu->menu()) {
+      menu->menu()->popup(QCursor::pos());
+    }
+  }
 }
 
 std::shared_ptr<AppHandle> QtTrayIcon::app() {

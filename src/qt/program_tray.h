@@ -53,7 +53,6 @@ class QtTray : public QObject {
 
  private:
   void on_activated(QSystemTrayIcon::ActivationReason reason);
-  void deliver_click(TrayEvent::Kind kind, TrayEvent::Button button);
 
   QtApp* app_;
   TrayIconOptions options_;

@@ -13,6 +13,12 @@ void QtApp::add_window(const std::string& label, MainWindow* window) {
   windows_[label] = window;
 }
 
+bool QtApp::has_window(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  return it != windows_.end() && it->second;
+}
+
 MainWindow* QtApp::find_window(const std::string& label) {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(label);
@@ -39,7 +45,7 @@ void QtApp::close_all_windows() {
 
 template <class Action>
 Status QtWindow::request(Action action) {
-  if (!app_->find_window(label_)) return Error{"window " + label_ + " not found"};
+  if (!app_->has_window(label_)) return Error{"window " + label_ + " not found"};
   run_on_gui(app_, [app = app_, label = label_, action] {
     if (MainWindow* window = app->find_window(label)) action(*window);
   });
@@ -97,7 +103,7 @@ Status QtWindow::navigate(const config::Url& url) {
 
 std::shared_ptr<Window> QtAppHandle::get_window(std::string_view label) {
   std::string name(label);
-  if (!app_->find_window(name)) return nullptr;
+  if (!app_->has_window(name)) return nullptr;
   return std::make_shared<QtWindow>(app_, std::move(name));
 }
 

@@ -25,7 +25,10 @@ class QtApp : public QObject {
   // Set once before the event loop starts; read-only afterwards.
   std::optional<config::RgbaImage> default_window_icon;
   void add_window(const std::string& label, MainWindow* window);
-  // Any thread; nullptr when there is no such window.
+  // Any thread: whether the window exists at this moment.
+  bool has_window(const std::string& label);
+  // Event-loop thread only, where windows are made and deleted; nullptr when there is no such
+  // window.
   MainWindow* find_window(const std::string& label);
   // Any thread; the labels of the windows that still exist, in label order.
   std::vector<std::string> window_labels();
@@ -67,7 +70,7 @@ class QtAppHandle : public AppHandle {
   std::shared_ptr<Window> get_window(std::string_view label) override;
   void post(std::function<void()> task) override;
   void exit(int status) override;
-  // Defined with the tray, in qt_tray.cpp.
+  // Defined with the tray, in qt/program_tray.cpp.
   Result<std::shared_ptr<MenuItem>> create_menu_item(MenuItemOptions options) override;
   Result<std::shared_ptr<Menu>> create_menu(std::vector<std::shared_ptr<MenuItem>> items) override;
   Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconOptions options) override;

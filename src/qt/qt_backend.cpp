@@ -15,14 +15,15 @@
 #include <cstdlib>
 
 #include "commands/page_bridge.h"
+#include "config/settings.h"
 #include "qt/bridge_endpoint.h"
 #include "qt/local_scheme.h"
 #include "qt/main_window.h"
 #include "qt/qt_app.h"
 #include "qt/qt_desktop.h"
+#include "qt/qt_icons.h"
 #include "qt/qt_page_objects.h"
 #include "qt/quit_request.h"
-#include "config/settings.h"
 #include "shell/shell.h"
 
 namespace quillomar::shell::qt {
@@ -30,9 +31,7 @@ namespace {
 
 QIcon window_icon(const config::Context& context) {
   if (!context.default_window_icon) return {};
-  const auto& icon = *context.default_window_icon;
-  QImage image(icon.pixels.data(), icon.width, icon.height, icon.width * 4, QImage::Format_RGBA8888);
-  return QIcon(QPixmap::fromImage(image.copy()));
+  return icon_from_rgba(*context.default_window_icon);
 }
 
 QIcon application_icon(const config::Context& context) {

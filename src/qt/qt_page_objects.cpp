@@ -17,14 +17,10 @@
 
 #include "qt/bridge_endpoint.h"
 #include "qt/qt_app.h"
+#include "qt/qt_icons.h"
 
 namespace quillomar::shell::qt {
 namespace {
-
-QIcon icon_of(const config::RgbaImage& image) {
-  QImage rgba(image.pixels.data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888);
-  return QIcon(QPixmap::fromImage(rgba.copy()));
-}
 
 // Menu texts are shown as given: "&" marks no mnemonic.
 QString menu_text(const std::string& text) { return QString::fromStdString(text).replace("&", "&&"); }
@@ -113,7 +109,7 @@ void QtPageObjects::fill(QMenu* menu, ResourceId root, const std::vector<MenuIte
     if (item.kind == MenuItemKind::Submenu) {
       QMenu* submenu = menu->addMenu(menu_text(item.text));
       submenu->menuAction()->setEnabled(item.enabled);
-      if (item.icon) submenu->setIcon(icon_of(*item.icon));
+      if (item.icon) submenu->setIcon(icon_from_rgba(*item.icon));
       fill(submenu, root, item.items);
       continue;
     }
@@ -124,7 +120,7 @@ void QtPageObjects::fill(QMenu* menu, ResourceId root, const std::vector<MenuIte
       action->setChecked(item.checked);
     }
     if (item.accelerator) action->setShortcut(key_sequence(*item.accelerator));
-    if (item.icon) action->setIcon(icon_of(*item.icon));
+    if (item.icon) action->setIcon(icon_from_rgba(*item.icon));
     const bool checkable = item.kind == MenuItemKind::Check;
     // A checkable action has flipped already when triggered is emitted.
     connect(action, &QAction::triggered, this, [this, root, id = item.id, checkable](bool checked) {
@@ -205,60 +201,6 @@ void QtPageObjects::refill_bars(ResourceId id) {
     bar.bar->clear();
     bar.bar->addActions(shown->actions());
   }
-}
-
-void QtPageObjects::set_tray(ResourceId id, const TrayModel& model) {
-  Tray& tray = trays_[id];
-  if (!tray.icon) {
-    tray.icon = new QSystemTrayIcon(this);
-    connect(tray.icon, &QSystemTrayIcon::activated, this,
-            [this, id](QSystemTrayIcon::ActivationReason reason) { on_tray_activated(id, int(reason)); });
-  }
-  tray.icon->setIcon(model.icon ? icon_of(*model.icon) : QApplication::windowIcon());
-  tray.icon->setToolTip(QString::fromStdString(model.tooltip));
-  tray.menu = model.menu;
-  tray.menu_on_left_click = model.menu_on_left_click;
-  tray.icon->setContextMenu(menu(model.menu));
-  tray.icon->setVisible(model.visible);
-}
-
-void QtPageObjects::remove_tray(ResourceId id) {
-  auto found = trays_.find(id);
-  if (found == trays_.end()) return;
-  if (found->second.icon) {
-    found->second.icon->hide();
-    found->second.icon->deleteLater();
-  }
-  trays_.erase(found);
-}
-
-std::optional<Rect> QtPageObjects::tray_rect(ResourceId id) {
-  auto found = trays_.find(id);
-  if (found == trays_.end() || !found->second.icon) return std::nullopt;
-  const QRect rect = found->second.icon->geometry();
-  if (rect.isEmpty()) return std::nullopt;
-  return Rect{{rect.x(), rect.y()}, {rect.width(), rect.height()}};
-}
-
-void QtPageObjects::on_tray_activated(ResourceId id, int reason) {
-  auto found = trays_.find(id);
-  if (found == trays_.end() || !found->second.icon) return;
-  TrayEvent event;
-  switch (QSystemTrayIcon::ActivationReason(reason)) {
-    case QSystemTrayIcon::Trigger: break;  // a left click
-    case QSystemTrayIcon::DoubleClick: event.kind = TrayEvent::Kind::DoubleClick; break;
-    case QSystemTrayIcon::MiddleClick: event.button = TrayEvent::Button::Middle; break;
-    case QSystemTrayIcon::Context: event.button = TrayEvent::Button::Right; break;  // Qt opens the menu itself
-    default: return;
-  }
-  const QPoint pointer = QCursor::pos();
-  event.position = {double(pointer.x()), double(pointer.y())};
-  const QRect rect = found->second.icon->geometry();
-  event.icon_rect = {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
-  const bool pop_up = reason == QSystemTrayIcon::Trigger && found->second.menu_on_left_click;
-  QMenu* shown = menu(found->second.menu);
-  if (events_) events_->tray_event(id, event);
-  if (pop_up && shown) shown->popup(pointer);
 }
 
 void QtPageObjects::deliver(const PageKey& page, double handler, const std::string& payload) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "config/context.h"
 #include "base/result.h"
+#include "config/context.h"
 
 namespace quillomar::shell {
 

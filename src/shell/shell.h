@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "config/context.h"
 #include "config/url.h"
-#include "base/result.h"
 #include "shell/program_tray.h"
 
 namespace quillomar::shell {

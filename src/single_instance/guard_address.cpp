@@ -3,9 +3,9 @@
 
 #include <arpa/inet.h>
 
-#include <charconv>
-#include <cstdint>
 #include <string>
+
+#include "base/port.h"
 
 namespace quillomar::single_instance {
 
@@ -15,13 +15,12 @@ std::optional<sockaddr_in> parse_guard_address(std::string_view text) {
   std::string host(text.substr(0, colon));
   std::string_view port_text = text.substr(colon + 1);
 
-  std::uint16_t port = 0;
-  auto [end, error] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
-  if (error != std::errc() || end != port_text.data() + port_text.size() || port == 0) return std::nullopt;
+  auto port = base::parse_port(port_text);
+  if (!port || *port == 0) return std::nullopt;
 
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = htons(port);
+  address.sin_port = htons(*port);
   if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) return std::nullopt;
   return address;
 }

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <thread>
 
-#include "base/fatal.h"
-#include "shell/window_lifecycle.h"
+#include "base/threads.h"
 #include "config/settings.h"
+#include "shell/window_lifecycle.h"
 #include "single_instance/guard_address.h"
 
 namespace quillomar::single_instance {

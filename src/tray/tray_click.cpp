@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "shell/window_lifecycle.h"
 #include "config/settings.h"
+#include "shell/window_lifecycle.h"
 #include "tray/tray.h"
 
 namespace quillomar::tray {

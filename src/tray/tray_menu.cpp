@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "shell/window_lifecycle.h"
 #include "config/settings.h"
 #include "connectivity/page_source.h"
 #include "login_agent/launch_agent.h"
+#include "shell/window_lifecycle.h"
 #include "tray/tray.h"
 
 namespace quillomar::tray {

@@ -10,8 +10,8 @@
 #include <regex>
 
 #include "app/command_handler.h"
-#include "config/settings.h"
 #include "bridge/page_access.h"
+#include "config/settings.h"
 #include "support/fake_desktop.h"
 #include "support/fake_page_objects.h"
 

@@ -9,8 +9,8 @@
 
 #include "commands/page_limits.h"
 #include "support/fake_desktop.h"
-#include "support/recording_resolver.h"
 #include "support/fake_page_objects.h"
+#include "support/recording_resolver.h"
 
 namespace quillomar::shell {
 namespace {

@@ -8,9 +8,10 @@
 
 #include <thread>
 
-#include "base/fatal.h"
 #include "app/run.h"
 #include "app/setup.h"
+#include "base/fatal.h"
+#include "base/threads.h"
 #include "config/settings.h"
 #include "support/fake_shell.h"
 #include "support/loopback.h"

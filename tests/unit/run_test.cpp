@@ -14,6 +14,7 @@
 
 #include "app/context_thread.h"
 #include "base/fatal.h"
+#include "base/threads.h"
 #include "config/settings.h"
 #include "support/fake_shell.h"
 #include "support/loopback.h"

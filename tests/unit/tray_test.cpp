@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/fatal.h"
 #include "app/setup.h"
+#include "base/fatal.h"
 #include "login_agent/launch_agent.h"
 #include "support/fake_shell.h"
 #include "support/loopback.h"

@@ -5,6 +5,7 @@
 
 #include <clocale>
 
+#include "base/ascii.h"
 #include "support/scoped_locale.h"
 
 namespace quillomar::config {
@@ -67,7 +68,7 @@ TEST(UrlParseLocale, AsciiRulesUnderAnyCharacterLocale) {
   ASSERT_TRUE(url);
   EXPECT_EQ(url->scheme, "https");
   EXPECT_EQ(url->host, "app.quillomar.ai");
-  EXPECT_EQ(to_lower_ascii("AIZ\xc9\xdd"), "aiz\xc9\xdd");
+  EXPECT_EQ(base::to_lower_ascii("AIZ\xc9\xdd"), "aiz\xc9\xdd");
   EXPECT_FALSE(Url::parse("\xe9https://app.quillomar.ai/"));
   EXPECT_FALSE(Url::parse("ht\xe9tps://app.quillomar.ai/"));
 }

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+// The generic helpers that several layers share: port numbers and bounded reads.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "base/file_io.h"
+#include "base/port.h"
+
+namespace quillomar::base {
+namespace {
+
+struct PortRow {
+  const char* name;
+  const char* text;
+  std::optional<std::uint16_t> port;
+};
+
+void PrintTo(const PortRow& row, std::ostream* out) { *out << row.name; }
+
+class Port : public ::testing::TestWithParam<PortRow> {};
+
+TEST_P(Port, ReadsDecimalDigitsOnlyWithinSixteenBits) { EXPECT_EQ(parse_port(GetParam().text), GetParam().port); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, Port,
+                         ::testing::Values(PortRow{"Zero", "0", 0}, PortRow{"Https", "443", 443},
+                                           PortRow{"Highest", "65535", 65535},
+                                           PortRow{"LeadingZeros", "0080", 80},
+                                           PortRow{"OneTooMany", "65536", std::nullopt},
+                                           PortRow{"Empty", "", std::nullopt},
+                                           PortRow{"Plus", "+80", std::nullopt},
+                                           PortRow{"Minus", "-80", std::nullopt},
+                                           PortRow{"LeadingSpace", " 80", std::nullopt},
+                                           PortRow{"TrailingLetter", "80a", std::nullopt},
+                                           PortRow{"Hex", "0x50", std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A pipe whose writing end holds text and is closed, so a read meets the end after it.
+struct FilledPipe {
+  int fds[2] = {-1, -1};
+  explicit FilledPipe(const std::string& text) {
+    EXPECT_EQ(::pipe(fds), 0);
+    EXPECT_EQ(::write(fds[1], text.data(), text.size()), ssize_t(text.size()));
+    ::close(fds[1]);
+  }
+  ~FilledPipe() { ::close(fds[0]); }
+};
+
+TEST(ReadUpTo, StopsAtTheLimitAndLeavesTheRest) {
+  FilledPipe pipe("abcdef");
+  char buffer[4] = {};
+  ReadOutcome read = read_up_to(pipe.fds[0], buffer, 4);
+  EXPECT_EQ(read.bytes, 4u);
+  EXPECT_FALSE(read.failed);
+  EXPECT_EQ(std::string(buffer, 4), "abcd");
+  read = read_up_to(pipe.fds[0], buffer, 4);
+  EXPECT_EQ(read.bytes, 2u);
+  EXPECT_EQ(std::string(buffer, 2), "ef");
+}
+
+TEST(ReadUpTo, ReportsAFailedReadApartFromTheEnd) {
+  char buffer[4] = {};
+  ReadOutcome read = read_up_to(-1, buffer, sizeof buffer);
+  EXPECT_TRUE(read.failed);
+  EXPECT_EQ(read.bytes, 0u);
+  FilledPipe empty("");
+  read = read_up_to(empty.fds[0], buffer, sizeof buffer);
+  EXPECT_FALSE(read.failed);
+  EXPECT_EQ(read.bytes, 0u);
+}
+
+}  // namespace
+}  // namespace quillomar::base
