@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+#include "shell/qt/web_permissions.h"
+
+#include <QPointer>
+#include <QShortcut>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWidget>
+#include <optional>
+
+namespace quillomar::shell::qt {
+namespace {
+
+using permissions::Feature;
+
+std::optional<Feature> feature_of(QWebEnginePage::Feature feature) {
+  switch (feature) {
+    case QWebEnginePage::Notifications:
+      return Feature::Notifications;
+    case QWebEnginePage::Geolocation:
+      return Feature::Geolocation;
+    case QWebEnginePage::MediaAudioCapture:
+      return Feature::Microphone;
+    case QWebEnginePage::MediaVideoCapture:
+      return Feature::Camera;
+    case QWebEnginePage::MediaAudioVideoCapture:
+      return Feature::MicrophoneAndCamera;
+    case QWebEnginePage::MouseLock:
+      return Feature::PointerLock;
+    case QWebEnginePage::DesktopVideoCapture:
+    case QWebEnginePage::DesktopAudioVideoCapture:
+      return Feature::ScreenCapture;
+  }
+  return std::nullopt;
+}
+
+std::string text_of(const QUrl& url) { return url.toString(QUrl::FullyEncoded).toStdString(); }
+
+void follow_clipboard_access(QWebEnginePage* page, const config::Context& context) {
+  auto apply = [page, &context](const QUrl& url) {
+    const bool allowed = permissions::is_platform_page(text_of(url), context);
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, allowed);
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, allowed);
+  };
+  apply(page->url());
+  QObject::connect(page, &QWebEnginePage::urlChanged, page, apply);
+}
+
+// The window goes full screen for the page and comes back to the state it had before.
+class FullScreen : public QObject {
+ public:
+  FullScreen(QWebEnginePage* page, const config::Context& context) : QObject(page), page_(page), context_(context) {
+    page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    connect(page, &QWebEnginePage::fullScreenRequested, this, &FullScreen::on_request);
+  }
+
+ private:
+  QWidget* window() const {
+    auto* view = qobject_cast<QWidget*>(page_->parent());
+    return view ? view->window() : nullptr;
+  }
+
+  void on_request(QWebEngineFullScreenRequest request) {
+    QWidget* target = window();
+    if (!target || (request.toggleOn() && !permissions::is_platform_page(text_of(page_->url()), context_))) {
+      request.reject();
+      return;
+    }
+    request.accept();
+    if (request.toggleOn()) {
+      if (!target->isFullScreen()) before_ = target->windowState();
+      target->setWindowState((before_ & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+      // The page does not see Escape as a way out; the window does.
+      if (!escape_) {
+        escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), target);
+        connect(escape_, &QShortcut::activated, this,
+                [this] { page_->triggerAction(QWebEnginePage::ExitFullScreen); });
+      }
+      escape_->setEnabled(true);
+    } else {
+      if (escape_) escape_->setEnabled(false);
+      target->setWindowState(before_ & ~Qt::WindowFullScreen);
+    }
+  }
+
+  QWebEnginePage* page_;
+  const config::Context& context_;
+  Qt::WindowStates before_ = Qt::WindowNoState;
+  QPointer<QShortcut> escape_;
+};
+
+}  // namespace
+
+void apply_permissions(QWebEnginePage* page, permissions::PermissionRequests& requests,
+                       const config::Context& context) {
+  QObject::connect(page, &QWebEnginePage::featurePermissionRequested, page,
+                   [page, &requests](const QUrl& origin, QWebEnginePage::Feature qt_feature) {
+                     const auto feature = feature_of(qt_feature);
+                     if (!feature) {
+                       page->setFeaturePermission(origin, qt_feature, QWebEnginePage::PermissionDeniedByUser);
+                       return;
+                     }
+                     // The page may be gone by the time the user answers.
+                     QPointer<QWebEnginePage> target = page;
+                     requests.request(text_of(origin), *feature, [target, origin, qt_feature](bool granted) {
+                       if (!target) return;
+                       target->setFeaturePermission(origin, qt_feature,
+                                                    granted ? QWebEnginePage::PermissionGrantedByUser
+                                                            : QWebEnginePage::PermissionDeniedByUser);
+                     });
+                   });
+  follow_clipboard_access(page, context);
+  new FullScreen(page, context);
+}
+
+}  // namespace quillomar::shell::qt
