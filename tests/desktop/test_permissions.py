@@ -175,15 +175,29 @@ def test_a_notification_asks_for_attention_until_the_window_is_activated(launch,
     wait_for(lambda: app.desktop.is_focused(wid), 20, message="the window focused")
     assert not _urgent(wid, app.env)
 
-    app.desktop.minimize(wid)
-    wait_for(lambda: not app.desktop.is_focused(wid), 20, message="the window not active")
-    devtools.evaluate("new Notification('New message', {body: 'ping'}); true", await_promise=False)
-    wait_for(lambda: notification_service.calls("Notify"), 30, message="Notify")
-    wait_for(lambda: _urgent(wid, app.env), 20, message="the window asking for attention")
+    # The user works in another application.
+    other = subprocess.Popen(["xmessage", "-name", "quillomar-test-other", "-geometry", "300x100+50+50",
+                              "another application"], env=app.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        other_wid = int(wait_for(lambda: app.desktop.x("xdotool", "search", "--classname", "^quillomar-test-other$",
+                                                       check=False).split()[-1:], 20,
+                                 message="the other application's window")[0])
+        app.desktop.x("xdotool", "windowactivate", str(other_wid), check=False)
+        wait_for(lambda: not app.desktop.is_focused(wid), 20, message="the window not active")
+        # The application has seen it too, not only the window manager.
+        wait_for(lambda: devtools.evaluate("document.hasFocus()", await_promise=False) == ("ok", False), 20,
+                 message="the page without focus")
 
-    app.desktop.x("xdotool", "windowactivate", str(wid), check=False)
-    wait_for(lambda: app.desktop.is_focused(wid), 20, message="the window activated")
-    wait_for(lambda: not _urgent(wid, app.env), 20, message="the attention request cleared")
+        devtools.evaluate("new Notification('New message', {body: 'ping'}); true", await_promise=False)
+        wait_for(lambda: notification_service.calls("Notify"), 30, message="Notify")
+        wait_for(lambda: _urgent(wid, app.env), 20, message="the window asking for attention")
+
+        app.desktop.x("xdotool", "windowactivate", str(wid), check=False)
+        wait_for(lambda: app.desktop.is_focused(wid), 20, message="the window activated")
+        wait_for(lambda: not _urgent(wid, app.env), 20, message="the attention request cleared")
+    finally:
+        _kill(other)
 
 
 def test_a_page_of_another_origin_is_denied_notifications(launch, platform, notification_service):
@@ -254,10 +268,10 @@ def test_clipboard_from_the_live_page_only(launch, platform):
         _kill(paster)
 
     devtools = open_page(app, OUTSIDE_URL)
-    status, message = evaluate(devtools, "navigator.clipboard.writeText('copied from outside')")
-    assert status == "error" and "NotAllowedError" in message
-    status, message = evaluate(devtools, "navigator.clipboard.readText()")
-    assert status == "error" and "NotAllowedError" in message
+    assert evaluate(devtools, "navigator.clipboard.writeText('copied from outside')"
+                              ".then(() => 'written', e => e.name)") == ("ok", "NotAllowedError")
+    assert evaluate(devtools, "navigator.clipboard.readText().then(t => t, e => e.name)") == (
+        "ok", "NotAllowedError")
     assert _clipboard(app) != "copied from outside"
 
 
