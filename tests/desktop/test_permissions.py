@@ -318,6 +318,11 @@ def test_other_origins_get_no_devices_and_no_question(launch, platform):
                                        "() => done('position'), e => done('error:' + e.code)))")
     assert (status, value) == ("ok", "error:1")  # PERMISSION_DENIED
     assert not dialogs(app)
+    wid = app.window()
+    before = app.desktop.geometry(wid)
+    status, value = evaluate(devtools, "document.documentElement.requestFullscreen().then(() => 'on', e => 'refused')")
+    assert (status, value) == ("ok", "refused")
+    assert app.desktop.geometry(wid) == before
 
 
 # ---------------------------------------------------------------- full screen

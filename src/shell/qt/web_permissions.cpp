@@ -37,11 +37,15 @@ std::optional<Feature> feature_of(QWebEnginePage::Feature feature) {
 
 std::string text_of(const QUrl& url) { return url.toString(QUrl::FullyEncoded).toStdString(); }
 
-void follow_clipboard_access(QWebEnginePage* page, const config::Context& context) {
+// Script access to the clipboard and full screen follow the page shown. A page without full-screen
+// support has its requests rejected by the engine at once; one refused by the embedder instead
+// would wait for an answer forever.
+void follow_page_settings(QWebEnginePage* page, const config::Context& context) {
   auto apply = [page, &context](const QUrl& url) {
     const bool allowed = permissions::is_platform_page(text_of(url), context);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, allowed);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, allowed);
+    page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, allowed);
   };
   apply(page->url());
   QObject::connect(page, &QWebEnginePage::urlChanged, page, apply);
@@ -50,8 +54,7 @@ void follow_clipboard_access(QWebEnginePage* page, const config::Context& contex
 // The window goes full screen for the page and comes back to the state it had before.
 class FullScreen : public QObject {
  public:
-  FullScreen(QWebEnginePage* page, const config::Context& context) : QObject(page), page_(page), context_(context) {
-    page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+  explicit FullScreen(QWebEnginePage* page) : QObject(page), page_(page) {
     connect(page, &QWebEnginePage::fullScreenRequested, this, &FullScreen::on_request);
   }
 
@@ -62,8 +65,9 @@ class FullScreen : public QObject {
   }
 
   void on_request(QWebEngineFullScreenRequest request) {
+    // Only pages allowed full screen get here (follow_page_settings).
     QWidget* target = window();
-    if (!target || (request.toggleOn() && !permissions::is_platform_page(text_of(page_->url()), context_))) {
+    if (!target) {
       request.reject();
       return;
     }
@@ -85,7 +89,6 @@ class FullScreen : public QObject {
   }
 
   QWebEnginePage* page_;
-  const config::Context& context_;
   Qt::WindowStates before_ = Qt::WindowNoState;
   QPointer<QShortcut> escape_;
 };
@@ -110,8 +113,8 @@ void apply_permissions(QWebEnginePage* page, permissions::PermissionRequests& re
                                                             : QWebEnginePage::PermissionDeniedByUser);
                      });
                    });
-  follow_clipboard_access(page, context);
-  new FullScreen(page, context);
+  follow_page_settings(page, context);
+  new FullScreen(page);
 }
 
 }  // namespace quillomar::shell::qt
