@@ -151,8 +151,9 @@ void DesktopNotifications::close_on_server(uint server_id) {
 }
 
 std::map<quint64, DesktopNotifications::Entry>::iterator DesktopNotifications::find_by_server_id(uint server_id) {
+  if (server_id == 0) return entries_.end();  // 0 marks notices the service has not numbered
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (server_id != 0 && it->second.server_id == server_id) return it;
+    if (it->second.server_id == server_id) return it;
   }
   return entries_.end();
 }

@@ -23,7 +23,7 @@ struct DesktopNotice {
   QString body;
   QImage image;  // may be null
   // Buttons as (key, label) pairs. The key "default" is the click on the notice itself; its label
-  // is not shown by most services.
+  // is not shown by most services. A tray balloon has no buttons: a click on it is "default".
   std::vector<std::pair<QString, QString>> actions;
   // Called with the key of the action the user chose ("default" for a click on the notice).
   std::function<void(const QString& key)> on_action;
