@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "shell/page_access.h"
+#include "bridge/page_access.h"
 
 namespace quillomar::permissions {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "permissions/permission_requests.h"
 
-#include "app/window_lifecycle.h"
+#include "shell/window_lifecycle.h"
 #include "config/settings.h"
 
 namespace quillomar::permissions {
@@ -22,7 +22,7 @@ void PermissionRequests::ask_front() {
   // A dialog over a hidden window would be asked of nobody.
   if (auto window = app_->get_window(config::kMainWindowLabel)) {
     const shell::Result<bool> visible = window->is_visible();
-    if (!visible || !visible.value()) app::reveal_main_window(*window);
+    if (!visible || !visible.value()) shell::reveal_main_window(*window);
   }
   const Pending& front = pending_.front();
   const auto question = question_text(front.origin, front.feature, context_);
