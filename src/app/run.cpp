@@ -6,6 +6,7 @@
 #include "app/fatal.h"
 #include "app/setup.h"
 #include "app/window_lifecycle.h"
+#include "base/startup_trace.h"
 #include "config/settings.h"
 #include "connectivity/flags.h"
 #include "shell/backend_loader.h"
@@ -26,12 +27,15 @@ connectivity::PageSettings RunSettings::page_settings() const {
 void run() { run(RunSettings::built_in(), shell::load_desktop_backend); }
 
 void run(const RunSettings& settings, const BackendLoader& load_backend) {
+  base::trace_process_start();
   // A running copy answers: it is woken and this process ends here, before anything exists.
   single_instance::guard_check(settings.guard_address);
+  base::trace_startup("guard check done");
 
   auto flags = connectivity::PageFlags::create();
 
   std::unique_ptr<shell::Backend> backend = load_backend();
+  base::trace_startup("backend loaded");
   shell::Builder builder;
   builder.command_handler(make_command_handler(settings.probe_address))
       .window_event_handler(on_window_event)
@@ -40,6 +44,7 @@ void run(const RunSettings& settings, const BackendLoader& load_backend) {
       });
 
   config::Context context = build_context_on_thread();
+  base::trace_startup("context built");
 
   if (shell::Status status = backend->run(std::move(builder), std::move(context)); !status) {
     fatal("error while running Quillomar desktop application: " + status.error().description);

@@ -21,4 +21,23 @@ struct PageFlags {
   }
 };
 
+// Writes one of the flags (sequentially consistent) and wakes a reconnect monitor waiting on it.
+inline void write_flag(std::atomic<bool>& flag, bool value) {
+  flag.store(value, std::memory_order_seq_cst);
+  flag.notify_all();
+}
+
+// Blocks the calling thread, without waking up to look, until both flags are clear.
+inline void wait_until_both_clear(const PageFlags& flags) {
+  for (;;) {
+    if (flags.manual_offline->load()) {
+      flags.manual_offline->wait(true);
+    } else if (flags.showing_live->load()) {
+      flags.showing_live->wait(true);
+    } else {
+      return;
+    }
+  }
+}
+
 }  // namespace quillomar::connectivity

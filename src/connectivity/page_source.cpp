@@ -24,7 +24,7 @@ void send_to(shell::Window& window, const std::string& address, std::atomic<bool
   std::optional<config::Url> url = config::Url::parse(address);
   if (!url) return;
   (void)window.navigate(*url);
-  showing_live.store(live, std::memory_order_seq_cst);
+  write_flag(showing_live, live);
 }
 
 // The end of a monitor cycle, on the event-loop thread.
@@ -49,7 +49,7 @@ void choose_initial_page(const std::shared_ptr<shell::AppHandle>& app, const Pag
 
 void switch_to_live(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
                     const PageSettings& settings) {
-  flags.manual_offline->store(false, std::memory_order_seq_cst);
+  write_flag(*flags.manual_offline, false);
   auto window = main_window(*app);
   if (!window) return;
   send_to(*window, settings.live_url, *flags.showing_live, true);
@@ -58,7 +58,7 @@ void switch_to_live(const std::shared_ptr<shell::AppHandle>& app, const PageFlag
 
 void switch_to_offline(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
                        const PageSettings& settings) {
-  flags.manual_offline->store(true, std::memory_order_seq_cst);
+  write_flag(*flags.manual_offline, true);
   auto window = main_window(*app);
   if (!window) return;
   send_to(*window, settings.offline_url, *flags.showing_live, false);
@@ -67,6 +67,10 @@ void switch_to_offline(const std::shared_ptr<shell::AppHandle>& app, const PageF
 
 void reconnect_monitor(std::shared_ptr<shell::AppHandle> app, PageFlags flags, PageSettings settings) {
   for (;;) {
+    // While the window shows the live page, or the user chose the offline bundle, nothing can
+    // change by itself: the thread sleeps until a switch clears both flags instead of waking
+    // every interval to look.
+    wait_until_both_clear(flags);
     std::this_thread::sleep_for(settings.reconnect_interval);
     if (flags.manual_offline->load()) continue;
     if (flags.showing_live->load()) continue;

@@ -34,8 +34,9 @@ void switch_to_live(const std::shared_ptr<shell::AppHandle>& app, const PageFlag
 void switch_to_offline(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
                        const PageSettings& settings);
 
-// The body of the reconnect monitor's thread; never returns. Every cycle it sleeps the interval,
-// and only while both flags are clear it probes the platform. After a successful probe it posts
+// The body of the reconnect monitor's thread; never returns. While a flag is set it blocks until
+// both are clear; then every cycle it sleeps the interval, and only while both flags are still
+// clear it probes the platform. After a successful probe it posts
 // one step to the event-loop thread that tests both flags again and, if they are still clear,
 // sends the main window to LiveUrl and sets ShowingLive. That step runs where the tray's switches
 // run, so a switch made while the probe was under way is never undone. The monitor never reveals

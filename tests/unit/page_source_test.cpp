@@ -326,6 +326,23 @@ INSTANTIATE_TEST_SUITE_P(Flags, MonitorIdle,
                                            IdleRow{"Both", {true, true}}),
                          [](const auto& info) { return row_name(info.param.name); });
 
+// The monitor waits on the flags instead of waking to look at them: a switch that leaves both clear
+// (its address does not parse, so ShowingLive stays clear) must wake it, and it probes again.
+TEST_F(PageSource, MonitorWaitingBehindManualOfflineProbesAgainOnceASwitchClearsBothFlags) {
+  platform.accept_connections();
+  set_flags({true, false});
+  start_monitor();
+  let_cycles_pass();
+  ASSERT_EQ(platform.accepted(), 0u);
+
+  PageSettings unparsable = settings;
+  unparsable.live_url = kNotAnAddress;
+  switch_to_live(app, flags, unparsable);
+
+  ASSERT_EQ(flag_values(), (Flags{false, false}));
+  EXPECT_TRUE(platform.wait_for_accepted(1, 3s)) << "the monitor did not wake when both flags cleared";
+}
+
 // The user switches after the monitor's probe has succeeded but before its step has run on the
 // event loop: the switch stands.
 class SwitchDuringMonitorProbe : public PageSourceTest, public ::testing::TestWithParam<Switch> {};

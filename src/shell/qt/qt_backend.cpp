@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/startup_trace.h"
 #include "shell/page_bridge.h"
 #include "shell/qt/bridge_endpoint.h"
 #include "shell/qt/local_scheme.h"
@@ -22,6 +23,7 @@
 #include "shell/qt/qt_desktop.h"
 #include "shell/qt/qt_page_objects.h"
 #include "shell/qt/quit_request.h"
+#include "shell/qt/startup_milestones.h"
 #include "config/settings.h"
 #include "shell/shell.h"
 
@@ -83,10 +85,14 @@ MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, PageBridge& br
   install_page_bridge(&app, bridge, window->view()->page(), label);
   place(*window, config);
   app.add_window(label, window);
+  trace_first_loads(window->view()->page());
   window->view()->setUrl(QUrl(QString::fromStdString(config::resolve_start_page(context, config))));
+  base::trace_startup("window made, start page requested");
   if (config.visible) {
     window->show();
     if (config.focus) window->activateWindow();
+    base::trace_startup("window shown");
+    trace_first_exposure(window);
   }
   return window;
 }
@@ -110,6 +116,7 @@ class QtBackend : public Backend {
   static int run_application(int& argc, char** argv, Builder builder, const config::Context& context,
                              const BridgeKey& key) {
     QApplication application(argc, argv);
+    base::trace_startup("application object made");
     QApplication::setApplicationName(QString::fromStdString(context.product_name));
     QApplication::setApplicationVersion(QString::fromStdString(std::string(config::kVersion)));
     QApplication::setDesktopFileName(QString::fromStdString(context.identifier));
@@ -128,10 +135,12 @@ class QtBackend : public Backend {
     QtDesktop desktop(app);
     QtPageObjects page_objects(app);
     PageBridge bridge(context, key, app->builder().command_handler(), desktop, page_objects);
+    base::trace_startup("web profile and page bridge made");
 
     QTimer::singleShot(0, app, [&] {
       for (const auto& window : context.windows) create_window(*app, profile, bridge, context, window);
       run_setup_step(app->builder(), handle);
+      base::trace_startup("setup step done");
     });
     const int status = QApplication::exec();
 
