@@ -6,7 +6,8 @@ namespace) serving one chat page of 200 messages at /chat, the same page for eve
 The page behaves like a live chat client: it keeps the messages' relative times fresh with a one-second
 timer and animates a typing indicator while it is visible. On its load event it sends a beacon to
 /__loaded; the server prints "loaded <monotonic seconds>" on standard output for every beacon, on the
-same clock as the benchmark's (CLOCK_MONOTONIC). Prints "ready" once it listens.
+same clock as the benchmark's (CLOCK_MONOTONIC), and "page <monotonic seconds>" for every request of
+the page. Prints "ready" once it listens.
 
     chat_platform.py --cert server.pem --key server.key
 """
@@ -86,6 +87,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.path.split("?")[0] != "/chat":
             self.send_error(404)
             return
+        print(f"page {time.monotonic():.6f}", flush=True)
         self.send_response(200)
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Cache-Control", "no-store")

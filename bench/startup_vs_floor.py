@@ -92,10 +92,12 @@ def virtual_desktop(base):
 
 
 class ChatPlatform:
-    """bench/chat_platform.py on 127.0.0.1:443; .beacons holds the monotonic times of load events."""
+    """bench/chat_platform.py on 127.0.0.1:443; .beacons and .requests hold the monotonic times of
+    load events and of requests of the page."""
 
     def __init__(self, certs):
         self.beacons = []
+        self.requests = []
         self.proc = subprocess.Popen(
             [sys.executable, str(HERE / "chat_platform.py"), "--cert", str(certs / "server.pem"),
              "--key", str(certs / "server.key")], stdout=subprocess.PIPE, text=True, start_new_session=True)
@@ -106,6 +108,8 @@ class ChatPlatform:
         for line in self.proc.stdout:
             if line.startswith("loaded "):
                 self.beacons.append(float(line.split()[1]))
+            elif line.startswith("page "):
+                self.requests.append(float(line.split()[1]))
 
     def stop(self):
         _kill(self.proc)
@@ -123,6 +127,7 @@ def run_once(contestant, desktop, platform, watch, args, measure_idle):
                 "QT_QUICK_BACKEND": "software"}, **contestant.extra_env)
     log = contestant.home / "stderr.txt"
     beacons_before = len(platform.beacons)
+    requests_before = len(platform.requests)
     events_before = watch.mark()
     with open(log, "w") as err:
         exec_at = time.monotonic()
@@ -150,6 +155,7 @@ def run_once(contestant, desktop, platform, watch, args, measure_idle):
             time.sleep(2)
             run["hidden"] = idle_cpu(proc.pid, args.idle)
         run["loads"] = len(platform.beacons) - beacons_before
+        run["requests"] = len(platform.requests) - requests_before
         run["trace"] = read_trace(log, exec_at)
         return run
     finally:
@@ -202,6 +208,8 @@ def report(program, viewer, args, load_before, load_after):
         print(f"\nhidden program / shown viewer, CPU over {args.idle:g} s: {hidden:.2f} s / {shown:.2f} s"
               f"  (the viewer's 'hidden' is minimised)")
     print("load events per start: " + ", ".join(f"{c.name} {[r['loads'] for r in c.runs]}" for c in (program, viewer)))
+    print("page requests per start: " + ", ".join(f"{c.name} {[r['requests'] for r in c.runs]}"
+                                                  for c in (program, viewer)))
     print("swapped out (MiB): " + ", ".join(f"{c.name} {max(r['swapped'] for r in c.runs):.1f}" for c in (program, viewer)))
 
     print("\nper run (window ms, load ms, memory MiB, CPU shown s, CPU hidden s):")

@@ -27,6 +27,19 @@ void send_to(shell::Window& window, const std::string& address, std::atomic<bool
   write_flag(showing_live, live);
 }
 
+// The first choice: the window opens on a start page of its own, which is often the live page
+// itself, already loading. Starting that load over would only delay the page, so a window that is
+// already on its way to the address is left to it; the flag is written all the same.
+void send_first(shell::Window& window, const std::string& address, std::atomic<bool>& showing_live, bool live) {
+  std::optional<config::Url> url = config::Url::parse(address);
+  if (!url) return;
+  if (shell::Result<bool> there = window.is_on_page(*url); there.ok() && there.value()) {
+    write_flag(showing_live, live);
+    return;
+  }
+  send_to(window, address, showing_live, live);
+}
+
 // The end of a monitor cycle, on the event-loop thread.
 void finish_reconnect(shell::AppHandle& app, const PageFlags& flags, const std::string& live_url) {
   if (flags.manual_offline->load() || flags.showing_live->load()) return;
@@ -40,9 +53,9 @@ void choose_initial_page(const std::shared_ptr<shell::AppHandle>& app, const Pag
   auto window = main_window(*app);
   if (!window) return;
   if (is_platform_reachable(settings.probe_address)) {
-    send_to(*window, settings.live_url, *flags.showing_live, true);
+    send_first(*window, settings.live_url, *flags.showing_live, true);
   } else {
-    send_to(*window, settings.offline_url, *flags.showing_live, false);
+    send_first(*window, settings.offline_url, *flags.showing_live, false);
   }
   app::spawn_detached([app, flags, settings] { reconnect_monitor(app, flags, settings); });
 }

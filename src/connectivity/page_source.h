@@ -18,7 +18,8 @@ namespace quillomar::connectivity {
 // (and sets ShowingLive) or to OfflineUrl (and clears it), and starts the reconnect monitor on a
 // detached thread; a thread that cannot be created is fatal. An undelivered navigation still
 // writes the flag; an address that does not parse navigates nothing and writes nothing. The
-// window is not revealed.
+// window is not revealed. A window that already shows the chosen page, or is loading it without a
+// failure, is not sent there again (its start page is often the live page); the flag is written.
 void choose_initial_page(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
                          const PageSettings& settings);
 

@@ -20,6 +20,8 @@ Builder& Builder::setup(SetupStep step) {
   return *this;
 }
 
+Result<bool> Window::is_on_page(const config::Url&) { return Error{"this window shell does not tell its page"}; }
+
 Result<std::shared_ptr<MenuItem>> AppHandle::create_menu_item(MenuItemOptions) {
   return Error{"this window shell has no menus"};
 }

@@ -36,6 +36,9 @@ class Window {
 
   // Hands a navigation of the web view to the shell; does not wait for the page to load.
   virtual Status navigate(const config::Url& url) = 0;
+  // Whether the web view shows url, or is still loading it, without a load of it that failed: a
+  // navigation there would only start the same page over. An Error when the shell cannot tell.
+  virtual Result<bool> is_on_page(const config::Url& url);
 };
 
 // A handle to the running application, cheap to copy (share the pointer), valid on any thread.

@@ -30,6 +30,13 @@ class FakeWindow : public shell::Window {
   shell::Result<bool> is_focused() override {
     return query([](const FakeWindowState& s) { return s.focused; });
   }
+  shell::Result<bool> is_on_page(const config::Url& url) override {
+    std::lock_guard lock(shell_->mutex_);
+    auto it = shell_->windows_.find(label_);
+    if (it == shell_->windows_.end()) return shell::Error{"no window " + label_};
+    if (!it->second.page) return shell::Error{"the page is not modelled"};
+    return *it->second.page == url.text;
+  }
   shell::Status navigate(const config::Url& url) override {
     std::lock_guard lock(shell_->mutex_);
     shell_->log_.push_back(label_ + ".navigate " + url.text);
@@ -37,6 +44,7 @@ class FakeWindow : public shell::Window {
     if (it == shell_->windows_.end()) return shell::Error{"no window " + label_};
     if (shell_->fail_navigation) return shell::Error{"navigation not delivered"};
     it->second.url = url.text;
+    if (it->second.page) it->second.page = url.text;
     return {};
   }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct FakeWindowState {
   bool minimized = false;
   bool focused = true;
   std::string url;
+  // The page the web view shows or is loading without a failed load, when a test models it;
+  // without it is_on_page answers an Error.
+  std::optional<std::string> page;
 };
 
 class FakeShell : public std::enable_shared_from_this<FakeShell> {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "app/fatal.h"
@@ -147,6 +148,46 @@ INSTANTIATE_TEST_SUITE_P(
                    {false, false}, {}, kStartPage, {false, false}},
         InitialRow{"OfflineAddressThatDoesNotParseKeepsShowingLive", false, true, kLive, kNotAnAddress,
                    {false, true}, {}, kStartPage, {false, true}}),
+    [](const auto& info) { return row_name(info.param.name); });
+
+// The window opens on a start page of its own, which may already be the chosen page: a window that
+// shows it, or is still loading it without a failure, is not sent there again (that would start
+// the load over); the flag is written all the same.
+struct KnownPageRow {
+  const char* name;
+  std::optional<std::string> page;  // what the shell tells of the window's page; nullopt: it cannot tell
+  bool platform_up;
+  Log log;
+  Flags after;
+};
+
+class ChooseInitialPageFromAKnownPage : public PageSourceTest, public ::testing::TestWithParam<KnownPageRow> {};
+
+TEST_P(ChooseInitialPageFromAKnownPage, NavigatesOnlyWhereTheWindowIsNotAlreadyGoing) {
+  const KnownPageRow& row = GetParam();
+  if (row.platform_up) platform.accept_connections();
+  shell->add_window("main", {.visible = true, .minimized = false, .focused = true, .url = kLive, .page = row.page});
+  // The flag starts opposite to the choice, so that its write shows.
+  set_flags({false, !row.platform_up});
+
+  choose_initial_page(app, flags, settings);
+
+  EXPECT_EQ(shell->log(), row.log);
+  EXPECT_EQ(flag_values(), row.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ChooseInitialPageFromAKnownPage,
+    ::testing::Values(
+        KnownPageRow{"ReachableWhileTheLivePageLoadsLeavesItAlone", kLive, true, {}, {false, true}},
+        KnownPageRow{"ReachableAfterTheLivePageFailedLoadsItAgain", "", true, {"main.navigate " + kLive},
+                     {false, true}},
+        KnownPageRow{"ReachableOnAnotherPageGoesLive", kStartPage, true, {"main.navigate " + kLive}, {false, true}},
+        KnownPageRow{"ReachableOnAPageTheShellCannotTellGoesLive", std::nullopt, true, {"main.navigate " + kLive},
+                     {false, true}},
+        KnownPageRow{"UnreachableOnTheLivePageGoesOffline", kLive, false, {"main.navigate " + kOffline},
+                     {false, false}},
+        KnownPageRow{"UnreachableAlreadyOnTheOfflinePageLeavesItAlone", kOffline, false, {}, {false, false}}),
     [](const auto& info) { return row_name(info.param.name); });
 
 class PageSource : public PageSourceTest, public ::testing::Test {};

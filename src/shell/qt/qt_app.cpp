@@ -5,6 +5,7 @@
 #include <QWebEngineView>
 
 #include "shell/qt/gui_thread.h"
+#include "shell/qt/web_page.h"
 
 namespace quillomar::shell::qt {
 
@@ -93,6 +94,14 @@ Status QtWindow::navigate(const config::Url& url) {
   QUrl target(QString::fromStdString(url.text));
   if (!target.isValid()) return Error{"invalid address " + url.text};
   return request([target](MainWindow& w) { w.view()->setUrl(target); });
+}
+
+Result<bool> QtWindow::is_on_page(const config::Url& url) {
+  const QUrl target(QString::fromStdString(url.text));
+  return query([target](MainWindow& w) {
+    auto* page = qobject_cast<WebPage*>(w.view()->page());
+    return page && page->is_on(target);
+  });
 }
 
 std::shared_ptr<Window> QtAppHandle::get_window(std::string_view label) {

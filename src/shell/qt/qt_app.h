@@ -50,6 +50,7 @@ class QtWindow : public Window {
   Result<bool> is_visible() override;
   Result<bool> is_focused() override;
   Status navigate(const config::Url& url) override;
+  Result<bool> is_on_page(const config::Url& url) override;
 
  private:
   template <class Action>

@@ -16,6 +16,7 @@
 
 #include "base/startup_trace.h"
 #include "shell/page_bridge.h"
+#include "shell/qt/after_first_exposure.h"
 #include "shell/qt/bridge_endpoint.h"
 #include "shell/qt/local_scheme.h"
 #include "shell/qt/main_window.h"
@@ -29,6 +30,9 @@
 
 namespace quillomar::shell::qt {
 namespace {
+
+// How long the setup step waits for the window to appear before it runs all the same.
+constexpr std::chrono::milliseconds kSetupWaitForWindow{2000};
 
 QIcon window_icon(const config::Context& context) {
   if (!context.default_window_icon) return {};
@@ -138,9 +142,17 @@ class QtBackend : public Backend {
     base::trace_startup("web profile and page bridge made");
 
     QTimer::singleShot(0, app, [&] {
-      for (const auto& window : context.windows) create_window(*app, profile, bridge, context, window);
-      run_setup_step(app->builder(), handle);
-      base::trace_startup("setup step done");
+      QWidget* shown = nullptr;
+      for (const auto& window : context.windows) {
+        MainWindow* made = create_window(*app, profile, bridge, context, window);
+        if (!shown && made->isVisible()) shown = made;
+      }
+      // Nothing of the setup step (login agent file, guard listener, tray, first choice of page)
+      // is needed before the window appears, and all of it holds the event loop that draws it.
+      run_after_first_exposure(shown, [&] {
+        run_setup_step(app->builder(), handle);
+        base::trace_startup("setup step done");
+      }, kSetupWaitForWindow);
     });
     const int status = QApplication::exec();
 

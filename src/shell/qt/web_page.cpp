@@ -19,6 +19,8 @@ WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(p
     // Not calling openIn() leaves the request unanswered, so no window is made here.
     if (opens_externally(request.requestedUrl())) QDesktopServices::openUrl(request.requestedUrl());
   });
+  connect(this, &QWebEnginePage::loadStarted, this, [this] { last_load_failed_ = false; });
+  connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) { last_load_failed_ = !ok; });
 }
 
 }  // namespace quillomar::shell::qt

@@ -12,6 +12,12 @@ class WebPage : public QWebEnginePage {
   Q_OBJECT
  public:
   WebPage(QWebEngineProfile* profile, QObject* parent);
+
+  // Whether the page shows url or is loading it, and no load of it has failed since it started.
+  bool is_on(const QUrl& url) const { return this->url() == url && !last_load_failed_; }
+
+ private:
+  bool last_load_failed_ = false;
 };
 
 }  // namespace quillomar::shell::qt
