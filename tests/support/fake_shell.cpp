@@ -34,8 +34,9 @@ class FakeWindow : public shell::Window {
     std::lock_guard lock(shell_->mutex_);
     auto it = shell_->windows_.find(label_);
     if (it == shell_->windows_.end()) return shell::Error{"no window " + label_};
-    if (!it->second.page) return shell::Error{"the page is not modelled"};
-    return *it->second.page == url.text;
+    auto page = shell_->pages_.find(label_);
+    if (page == shell_->pages_.end()) return shell::Error{"the page is not modelled"};
+    return page->second == url.text;
   }
   shell::Status navigate(const config::Url& url) override {
     std::lock_guard lock(shell_->mutex_);
@@ -44,7 +45,7 @@ class FakeWindow : public shell::Window {
     if (it == shell_->windows_.end()) return shell::Error{"no window " + label_};
     if (shell_->fail_navigation) return shell::Error{"navigation not delivered"};
     it->second.url = url.text;
-    if (it->second.page) it->second.page = url.text;
+    if (auto page = shell_->pages_.find(label_); page != shell_->pages_.end()) page->second = url.text;
     return {};
   }
 
@@ -192,6 +193,11 @@ FakeWindowState FakeShell::window_state(const std::string& label) {
 void FakeShell::set_window_state(const std::string& label, FakeWindowState state) {
   std::lock_guard lock(mutex_);
   windows_[label] = std::move(state);
+}
+
+void FakeShell::model_page(const std::string& label, std::string page) {
+  std::lock_guard lock(mutex_);
+  pages_[label] = std::move(page);
 }
 
 std::vector<std::string> FakeShell::log() {

@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +21,6 @@ struct FakeWindowState {
   bool minimized = false;
   bool focused = true;
   std::string url;
-  // The page the web view shows or is loading without a failed load, when a test models it;
-  // without it is_on_page answers an Error.
-  std::optional<std::string> page;
 };
 
 class FakeShell : public std::enable_shared_from_this<FakeShell> {
@@ -57,6 +53,9 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
   bool has_window(const std::string& label);
   FakeWindowState window_state(const std::string& label);
   void set_window_state(const std::string& label, FakeWindowState state);
+  // Models the page the window's web view shows, or is loading without a failure ("" for a load
+  // that failed); navigations then move it. Without it, is_on_page answers an Error.
+  void model_page(const std::string& label, std::string page);
 
   // Every request so far, in order, such as "main.show", "main.navigate <url>", "exit 0".
   std::vector<std::string> log();
@@ -96,6 +95,7 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
   std::vector<shell::TrayIconOptions> tray_icons_;
   std::mutex mutex_;
   std::map<std::string, FakeWindowState> windows_;
+  std::map<std::string, std::string> pages_;  // of the windows whose page a test models
   std::vector<std::string> log_;
   std::deque<std::function<void()>> tasks_;
   std::optional<int> exit_status_;

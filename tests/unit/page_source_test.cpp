@@ -166,7 +166,8 @@ class ChooseInitialPageFromAKnownPage : public PageSourceTest, public ::testing:
 TEST_P(ChooseInitialPageFromAKnownPage, NavigatesOnlyWhereTheWindowIsNotAlreadyGoing) {
   const KnownPageRow& row = GetParam();
   if (row.platform_up) platform.accept_connections();
-  shell->add_window("main", {.visible = true, .minimized = false, .focused = true, .url = kLive, .page = row.page});
+  add_main_window(kLive, /*visible=*/true);
+  if (row.page) shell->model_page("main", *row.page);
   // The flag starts opposite to the choice, so that its write shows.
   set_flags({false, !row.platform_up});
 
