@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#include "qt/web_page.h"
+
+#include <QDesktopServices>
+#include <QWebEngineNewWindowRequest>
+
+namespace quillomar::shell::qt {
+namespace {
+
+bool opens_externally(const QUrl& url) {
+  const QString scheme = url.scheme();
+  return url.isValid() && (scheme == "http" || scheme == "https" || scheme == "mailto");
+}
+
+}  // namespace
+
+WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+  connect(this, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& request) {
+    // Not calling openIn() leaves the request unanswered, so no window is made here.
+    if (opens_externally(request.requestedUrl())) QDesktopServices::openUrl(request.requestedUrl());
+  });
+  connect(this, &QWebEnginePage::loadStarted, this, [this] { last_load_failed_ = false; });
+  connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) { last_load_failed_ = !ok; });
+}
+
+}  // namespace quillomar::shell::qt
