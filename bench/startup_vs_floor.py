@@ -137,8 +137,12 @@ def run_once(contestant, desktop, platform, watch, args, measure_idle):
         def main_window():
             found = desktop.windows_of(proc.pid)
             return found[0] if found and desktop.is_shown(found[0]) else None
-        wid = wait_for(main_window, 120, message=f"the window of {contestant.name}")
+        wid = wait_for(main_window, 120, interval=0.02, message=f"the window of {contestant.name}")
+        seen_at = time.monotonic()
         mapped_at = watch.mapped_at(wid, events_before)
+        if mapped_at is None:  # the notification went missing: fall back to when the window was seen shown
+            print(f"  ({contestant.name}: no map notification seen; using the time the window was seen shown)")
+            mapped_at = seen_at
         wait_for(lambda: len(platform.beacons) > beacons_before, 120, message=f"the load of {contestant.name}")
         run = {"window": (mapped_at - exec_at) * 1e3, "load": (platform.beacons[beacons_before] - exec_at) * 1e3}
         time.sleep(args.settle)

@@ -25,12 +25,15 @@ class MapWatch:
 
     def _watch(self):
         while self._running:
-            event = self._display.next_event()
-            at = time.monotonic()
-            if event.type in (X.MapNotify, X.ReparentNotify, X.CreateNotify):
-                parent = event.parent.id if event.type == X.ReparentNotify else 0
-                with self._lock:
-                    self._events.append((at, event.type, event.window.id, parent))
+            try:
+                event = self._display.next_event()
+                at = time.monotonic()
+                if event.type in (X.MapNotify, X.ReparentNotify, X.CreateNotify):
+                    parent = event.parent.id if event.type == X.ReparentNotify else 0
+                    with self._lock:
+                        self._events.append((at, event.type, event.window.id, parent))
+            except Exception:  # an event the library cannot read must not end the watch
+                continue
 
     def mark(self):
         """A position in the record; later queries look only at what came after it."""
@@ -51,16 +54,17 @@ class MapWatch:
             lookup.close()
 
     def mapped_at(self, wid, since):
-        """When the window wid, mapped after the mark since, was first mapped at top level."""
+        """When the window wid, mapped after the mark since, was first mapped at top level; None
+        when no such map was seen."""
         top = self._top_level(wid)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 5
         while time.monotonic() < deadline:
             with self._lock:
                 for at, kind, window, _ in self._events[since:]:
                     if kind == X.MapNotify and window == top:
                         return at
             time.sleep(0.05)
-        raise RuntimeError(f"no map of window {wid:#x} (top level {top:#x}) was seen")
+        return None
 
     def stop(self):
         self._running = False
