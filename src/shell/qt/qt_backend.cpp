@@ -16,6 +16,7 @@
 
 #include "shell/page_bridge.h"
 #include "shell/qt/bridge_endpoint.h"
+#include "shell/qt/load_failures.h"
 #include "shell/qt/local_scheme.h"
 #include "shell/qt/main_window.h"
 #include "shell/qt/qt_app.h"
@@ -81,6 +82,7 @@ MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, PageBridge& br
   });
   window->setWindowIcon(window_icon(context));
   install_page_bridge(&app, bridge, window->view()->page(), label);
+  report_load_failures(&app, window->view()->page(), label);
   place(*window, config);
   app.add_window(label, window);
   window->view()->setUrl(QUrl(QString::fromStdString(config::resolve_start_page(context, config))));

@@ -1,0 +1,124 @@
+# SPDX-License-Identifier: MIT
+"""The offline page on the private scheme, a start that keeps the window answering while the first
+probe waits, and a live page that comes back after its load failed; the real binary with the
+stand-in platform in the test's own network namespace."""
+import pathlib
+import time
+
+from conftest import LIVE_URL, OFFLINE_URL, PLATFORM_NAMES, wait_for
+from test_tray import Tray
+
+# The monitor's period, one probe attempt, and room for a loaded machine.
+CYCLE = 5 + 1.5
+RECONNECT_BOUND = CYCLE + 10
+LIVE_TITLE = "app.quillomar.ai/chat"  # the stand-in platform's title for the live page
+
+
+def page_text(app):
+    status, text = app.devtools().evaluate("document.body ? document.body.innerText : ''", await_promise=False)
+    return text if status == "ok" and text else ""
+
+
+def page_title(app):
+    return app.devtools().evaluate("document.title", await_promise=False)[1]
+
+
+def status_line(app):
+    return app.devtools().evaluate(
+        "(document.getElementById('status') || {}).textContent || ''", await_promise=False)[1] or ""
+
+
+def test_platform_down_at_start_shows_the_offline_page_and_live_follows(launch, platform):
+    platform.down()
+    app = launch()
+    app.wait_url(OFFLINE_URL)
+    devtools = app.devtools()
+
+    text = wait_for(lambda: page_text(app), 30, message="the offline page's text")
+    assert "ERR_" not in text, text
+    assert "Quillomar can’t reach the platform" in text
+    assert "goes back to the live chat by itself as soon as the platform answers" in text
+    assert "You chose the offline page" not in text
+    line = wait_for(lambda: status_line(app).startswith("Last checked at") and status_line(app), 30,
+                    message="the result of the page's first check")
+    assert line.endswith("the platform does not answer."), line
+
+    assert devtools.evaluate("window.__quillomar_bridge__.invoke('check_online_status')") == ("ok", False)
+    assert devtools.evaluate("window.__quillomar_bridge__.invoke('is_offline_by_choice')") == ("ok", False)
+    # A strict policy, and everything the page loaded came from the private scheme.
+    policy = devtools.evaluate(
+        "document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]').content", await_promise=False)[1]
+    assert policy.startswith("default-src 'none'"), policy
+    assert devtools.evaluate(
+        "performance.getEntriesByType('resource').map(e => e.name)", await_promise=False) == (
+        "ok", ["quill://localhost/offline.css", "quill://localhost/offline.js"])
+    # The button that checks at once is reached with the keyboard.
+    assert devtools.evaluate("document.getElementById('check').focus(); document.activeElement.id",
+                             await_promise=False) == ("ok", "check")
+
+    platform.up()
+    started = time.monotonic()
+    wait_for(lambda: page_title(app) == LIVE_TITLE, RECONNECT_BOUND, interval=0.25, message="the live page")
+    print(f"offline page to live {time.monotonic() - started:.2f}s after the platform came up")
+    assert app.devtools().current_url() == LIVE_URL
+
+
+def test_tray_offline_item_shows_the_page_chosen_by_hand(launch, platform, desktop):
+    platform.up()
+    app = launch()
+    app.wait_url(LIVE_URL)
+    Tray(desktop, app).pick("Switch to Cached Offline Bundle")
+    app.wait_url(OFFLINE_URL)
+
+    wait_for(lambda: "You chose the offline page" in page_text(app), 30, message="the chosen-by-hand wording")
+    text = page_text(app)
+    assert "Connect to Live Platform" in text
+    assert "Quillomar can’t reach the platform" not in text
+    wait_for(lambda: status_line(app).endswith(": the platform answers."), 30,
+             message="the page's check finding the platform")
+
+    time.sleep(CYCLE + 1)  # a monitor cycle leaves the chosen page alone
+    assert app.devtools().current_url() == OFFLINE_URL
+    assert "You chose the offline page" in page_text(app)
+
+
+def test_window_answers_while_the_first_probe_waits_on_a_silent_platform(launch, platform, desktop, netns):
+    # Twelve silent addresses for the platform's name: the first probe waits 12 x 1.5 s.
+    addresses = [f"127.0.0.{n}" for n in range(1, 13)]
+    hosts = pathlib.Path("/etc/netns") / netns.name / "hosts"
+    hosts.write_text("127.0.0.1 localhost\n" + "".join(f"{a} {' '.join(PLATFORM_NAMES)}\n" for a in addresses))
+    platform.silent(host="0.0.0.0")
+
+    app = launch()
+    wid = app.window()
+    tray = Tray(desktop, app)
+    wait_for(lambda: desktop.is_shown(wid), 20, message="the window shown")
+
+    tray.click()
+    wait_for(lambda: not desktop.is_viewable(wid), 10, message="the window hidden by a tray click")
+    assert app.devtools().current_url() != OFFLINE_URL, "the first probe should still be waiting"
+
+    second = launch(home=app.home, wait_window=False)
+    assert second.wait_exit(30) == 0
+    wait_for(lambda: desktop.is_shown(wid), 10, message="the window raised by a second launch")
+    assert app.devtools().current_url() != OFFLINE_URL, "the first probe should still be waiting"
+
+    app.wait_url(OFFLINE_URL, timeout=60)
+
+
+def test_live_page_that_failed_to_load_comes_back_when_the_platform_answers(launch, platform):
+    platform.bad_gateway()
+    app = launch()
+    app.wait_url(LIVE_URL)
+    wait_for(lambda: "502 Bad Gateway" in page_text(app), 30, message="the gateway's error")
+
+    platform.resetting()
+    time.sleep(CYCLE + 2)
+    assert app.devtools().current_url() == LIVE_URL, "a failed live page never sends the window offline"
+    assert page_title(app) != LIVE_TITLE
+
+    platform.up()
+    started = time.monotonic()
+    wait_for(lambda: page_title(app) == LIVE_TITLE, 2 * CYCLE + 10, interval=0.25, message="the live page again")
+    print(f"failed live page to live {time.monotonic() - started:.2f}s after the platform answered")
+    assert app.devtools().current_url() == LIVE_URL
