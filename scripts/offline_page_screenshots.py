@@ -22,11 +22,7 @@ def shoot(app, desktop, wid, scheme, path):
                                              await_promise=False)[1].startswith("Last checked at"),
              30, message="the page's first check")
     subprocess.run(["sleep", "1"], check=True)
-    x, y, width, height = desktop.geometry(wid)
-    full = path.with_suffix(".full.png")
-    desktop.screenshot(full)
-    subprocess.run(["convert", str(full), "-crop", f"{width}x{height}+{x}+{y}", "+repage", str(path)], check=True)
-    full.unlink()
+    desktop.x("import", "-window", str(wid), str(path))
 
 
 def test_offline_page_screenshots(launch, platform, desktop):

@@ -28,7 +28,21 @@ def status_line(app):
         "(document.getElementById('status') || {}).textContent || ''", await_promise=False)[1] or ""
 
 
-def test_platform_down_at_start_shows_the_offline_page_and_live_follows(launch, platform):
+def press(app, key, code, text=None):
+    for kind in ("keyDown", "keyUp"):
+        extra = {"text": text} if text and kind == "keyDown" else {}
+        app.devtools().call("Input.dispatchKeyEvent", type=kind, key=key, code=key, windowsVirtualKeyCode=code,
+                            nativeVirtualKeyCode=code, **extra)
+
+
+def fits(app):
+    """The page's content lies inside the viewport: nothing to scroll sideways, the button in view."""
+    return app.devtools().evaluate(
+        "document.documentElement.scrollWidth <= innerWidth && "
+        "document.getElementById('check').getBoundingClientRect().bottom <= innerHeight", await_promise=False)[1]
+
+
+def test_platform_down_at_start_shows_the_offline_page_and_live_follows(launch, platform, desktop):
     platform.down()
     app = launch()
     app.wait_url(OFFLINE_URL)
@@ -45,16 +59,29 @@ def test_platform_down_at_start_shows_the_offline_page_and_live_follows(launch, 
 
     assert devtools.evaluate("window.__quillomar_bridge__.invoke('check_online_status')") == ("ok", False)
     assert devtools.evaluate("window.__quillomar_bridge__.invoke('is_offline_by_choice')") == ("ok", False)
-    # A strict policy, and everything the page loaded came from the private scheme.
+    # A strict policy; the page refers to its own two files on the private scheme and nothing else, and
+    # its style sheet applies.
     policy = devtools.evaluate(
         "document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]').content", await_promise=False)[1]
     assert policy.startswith("default-src 'none'"), policy
     assert devtools.evaluate(
-        "performance.getEntriesByType('resource').map(e => e.name)", await_promise=False) == (
+        "[...document.querySelectorAll('[src],[href]')].map(e => e.src || e.href)", await_promise=False) == (
         "ok", ["quill://localhost/offline.css", "quill://localhost/offline.js"])
-    # The button that checks at once is reached with the keyboard.
-    assert devtools.evaluate("document.getElementById('check').focus(); document.activeElement.id",
-                             await_promise=False) == ("ok", "check")
+    assert devtools.evaluate("getComputedStyle(document.getElementById('offline')).borderTopLeftRadius",
+                             await_promise=False) == ("ok", "14px")
+    # At the window's minimum size everything is still in view.
+    wid = app.window()
+    desktop.x("xdotool", "windowsize", str(wid), "420", "600")
+    wait_for(lambda: desktop.geometry(wid)[2:] == (420, 600), 10, message="the window at its minimum size")
+    wait_for(lambda: fits(app), 10, message="the offline page fitting the minimum size")
+    # The button that checks at once is reached with the Tab key and pressed with Enter.
+    press(app, "Tab", 9)
+    assert devtools.evaluate("document.activeElement.id", await_promise=False) == ("ok", "check")
+    devtools.evaluate("document.getElementById('check').addEventListener('click', () => window.pressed = true)",
+                      await_promise=False)
+    press(app, "Enter", 13, text="\r")
+    wait_for(lambda: devtools.evaluate("window.pressed === true", await_promise=False)[1], 10,
+             message="the button pressed with the keyboard")
 
     platform.up()
     started = time.monotonic()
