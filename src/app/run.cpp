@@ -3,9 +3,9 @@
 
 #include "app/command_handler.h"
 #include "app/context_thread.h"
-#include "app/fatal.h"
+#include "base/fatal.h"
 #include "app/setup.h"
-#include "app/window_lifecycle.h"
+#include "shell/window_lifecycle.h"
 #include "config/settings.h"
 #include "connectivity/flags.h"
 #include "connectivity/offline_choice_command.h"
@@ -36,7 +36,7 @@ void run(const RunSettings& settings, const BackendLoader& load_backend) {
   std::unique_ptr<shell::Backend> backend = load_backend();
   shell::Builder builder;
   builder.command_handler(connectivity::with_offline_choice_command(make_command_handler(settings.probe_address), flags))
-      .window_event_handler(on_window_event)
+      .window_event_handler(shell::on_window_event)
       .load_failure_handler([flags, page_settings = settings.page_settings()](shell::Window& window,
                                                                              const std::string& url) {
         connectivity::on_main_frame_load_failed(flags, page_settings, window, url);
@@ -48,7 +48,7 @@ void run(const RunSettings& settings, const BackendLoader& load_backend) {
   config::Context context = build_context_on_thread();
 
   if (shell::Status status = backend->run(std::move(builder), std::move(context)); !status) {
-    fatal("error while running Quillomar desktop application: " + status.error().description);
+    base::fatal("error while running Quillomar desktop application: " + status.error().description);
   }
 }
 

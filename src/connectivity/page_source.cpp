@@ -5,8 +5,8 @@
 #include <optional>
 #include <thread>
 
-#include "app/fatal.h"
-#include "app/window_lifecycle.h"
+#include "base/fatal.h"
+#include "shell/window_lifecycle.h"
 #include "config/settings.h"
 #include "config/url.h"
 #include "connectivity/probe.h"
@@ -56,7 +56,7 @@ void finish_initial_choice(const std::shared_ptr<shell::AppHandle>& app, const P
       send_to(*window, reachable ? settings.live_url : settings.offline_url, flags, reachable);
     }
   }
-  app::spawn_detached([app, flags, settings] { reconnect_monitor(app, flags, settings); });
+  base::spawn_detached([app, flags, settings] { reconnect_monitor(app, flags, settings); });
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ void choose_initial_page(const std::shared_ptr<shell::AppHandle>& app, const Pag
                          const PageSettings& settings) {
   if (!main_window(*app)) return;
   const FlagValues before = read(flags);
-  app::spawn_detached([app, flags, settings, before] {
+  base::spawn_detached([app, flags, settings, before] {
     const bool reachable = is_platform_reachable(settings.probe_address);
     app->post([app, flags, settings, before, reachable] {
       finish_initial_choice(app, flags, settings, before, reachable);
@@ -79,7 +79,7 @@ void switch_to_live(const std::shared_ptr<shell::AppHandle>& app, const PageFlag
   auto window = main_window(*app);
   if (!window) return;
   send_to(*window, settings.live_url, flags, true);
-  app::reveal_main_window(*window);
+  shell::reveal_main_window(*window);
 }
 
 void switch_to_offline(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
@@ -88,7 +88,7 @@ void switch_to_offline(const std::shared_ptr<shell::AppHandle>& app, const PageF
   auto window = main_window(*app);
   if (!window) return;
   send_to(*window, settings.offline_url, flags, false);
-  app::reveal_main_window(*window);
+  shell::reveal_main_window(*window);
 }
 
 void reconnect_monitor(std::shared_ptr<shell::AppHandle> app, PageFlags flags, PageSettings settings) {
