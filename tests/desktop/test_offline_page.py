@@ -48,14 +48,15 @@ def test_platform_down_at_start_shows_the_offline_page_and_live_follows(launch, 
     app.wait_url(OFFLINE_URL)
     devtools = app.devtools()
 
-    text = wait_for(lambda: page_text(app), 30, message="the offline page's text")
+    # The page's script runs after its style sheet has loaded; its first answer shows both are in.
+    line = wait_for(lambda: status_line(app).startswith("Last checked at") and status_line(app), 30,
+                    message="the result of the page's first check")
+    assert line.endswith("the platform does not answer."), line
+    text = page_text(app)
     assert "ERR_" not in text, text
     assert "Quillomar can’t reach the platform" in text
     assert "goes back to the live chat by itself as soon as the platform answers" in text
     assert "You chose the offline page" not in text
-    line = wait_for(lambda: status_line(app).startswith("Last checked at") and status_line(app), 30,
-                    message="the result of the page's first check")
-    assert line.endswith("the platform does not answer."), line
 
     assert devtools.evaluate("window.__quillomar_bridge__.invoke('check_online_status')") == ("ok", False)
     assert devtools.evaluate("window.__quillomar_bridge__.invoke('is_offline_by_choice')") == ("ok", False)
