@@ -8,6 +8,8 @@
 #include "shell/window_lifecycle.h"
 #include "config/settings.h"
 #include "connectivity/flags.h"
+#include "connectivity/offline_choice_command.h"
+#include "connectivity/page_source.h"
 #include "shell/backend_loader.h"
 #include "single_instance/guard_check.h"
 
@@ -33,8 +35,12 @@ void run(const RunSettings& settings, const BackendLoader& load_backend) {
 
   std::unique_ptr<shell::Backend> backend = load_backend();
   shell::Builder builder;
-  builder.command_handler(make_command_handler(settings.probe_address))
+  builder.command_handler(connectivity::with_offline_choice_command(make_command_handler(settings.probe_address), flags))
       .window_event_handler(shell::on_window_event)
+      .load_failure_handler([flags, page_settings = settings.page_settings()](shell::Window& window,
+                                                                             const std::string& url) {
+        connectivity::on_main_frame_load_failed(flags, page_settings, window, url);
+      })
       .setup([settings, flags](const std::shared_ptr<shell::AppHandle>& app) {
         return setup_step(app, settings, flags);
       });

@@ -18,6 +18,7 @@
 #include "permissions/permission_requests.h"
 #include "qt/bridge_endpoint.h"
 #include "qt/desktop_notifications.h"
+#include "qt/load_failures.h"
 #include "qt/local_scheme.h"
 #include "qt/main_window.h"
 #include "qt/permission_prompt.h"
@@ -89,6 +90,7 @@ MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, PageBridge& br
   window->setWindowIcon(window_icon(context));
   install_page_bridge(&app, bridge, window->view()->page(), label);
   apply_permissions(window->view()->page(), permissions, context);
+  report_load_failures(&app, window->view()->page(), label);
   place(*window, config);
   app.add_window(label, window);
   window->view()->setUrl(QUrl(QString::fromStdString(config::resolve_start_page(context, config))));

@@ -15,6 +15,11 @@ Builder& Builder::window_event_handler(WindowEventHandler handler) {
   return *this;
 }
 
+Builder& Builder::load_failure_handler(LoadFailureHandler handler) {
+  load_failure_handler_ = std::move(handler);
+  return *this;
+}
+
 Builder& Builder::setup(SetupStep step) {
   setup_ = std::move(step);
   return *this;
@@ -36,6 +41,10 @@ std::optional<config::RgbaImage> AppHandle::default_window_icon() { return std::
 
 void dispatch_window_event(const Builder& builder, Window& window, WindowEvent& event) {
   for (const auto& handler : builder.window_event_handlers()) handler(window, event);
+}
+
+void report_load_failure(const Builder& builder, Window& window, const std::string& url) {
+  if (builder.load_failure_handler()) builder.load_failure_handler()(window, url);
 }
 
 void run_setup_step(const Builder& builder, const std::shared_ptr<AppHandle>& app) {

@@ -6,7 +6,8 @@ Fixtures:
   certs     (session) a throw-away CA and a server certificate for the platform's names.
   netns     a network namespace of the test's own: loopback only, the platform's names mapped to
             127.0.0.1 and a resolver that answers nothing, so no packet leaves the machine.
-  platform  the stand-in HTTPS platform on 127.0.0.1:443 inside netns: .up(), .down(), .silent().
+  platform  the stand-in HTTPS platform on 127.0.0.1:443 inside netns: .up(), .down(), .silent(),
+            .bad_gateway(), .resetting().
   launch    starts the real binary in netns on desktop with a fresh HOME that trusts the test CA;
             returns an App (window queries, DevTools page access, exit status).
 """
@@ -278,9 +279,9 @@ class Platform:
         self.certs = certs
         self.proc = None
 
-    def _start(self, mode):
+    def _start(self, mode, host="127.0.0.1"):
         self.down()
-        args = ["python3", str(HERE / "platform_server.py"), mode,
+        args = ["python3", str(HERE / "platform_server.py"), mode, "--host", host,
                 "--cert", str(self.certs / "server.pem"), "--key", str(self.certs / "server.key")]
         self.proc = self.netns.popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         assert self.proc.stdout.readline().strip() == "ready", "stand-in platform did not start"
@@ -289,9 +290,18 @@ class Platform:
         """Serve HTTPS on 127.0.0.1:443: the platform answers."""
         self._start("serve")
 
-    def silent(self):
-        """Accept nothing and drop new connections: connects time out."""
-        self._start("silent")
+    def silent(self, host="127.0.0.1"):
+        """Accept nothing and drop new connections: connects time out (on every loopback
+        address with host "0.0.0.0")."""
+        self._start("silent", host)
+
+    def bad_gateway(self):
+        """Answer every page with 502 Bad Gateway."""
+        self._start("502")
+
+    def resetting(self):
+        """Accept connections and reset them at once."""
+        self._start("reset")
 
     def down(self):
         """Nothing listens: connects are refused at once."""

@@ -7,6 +7,8 @@ Modes:
           "delay=S" holds the answer back S seconds (at most 30) and marks it not to be stored, so
           that going back to the page loads it again, slowly.
   silent  listens with a full accept queue and never accepts, so further connects time out.
+  502     answers every GET with "502 Bad Gateway" and a short page, as a failing gateway does.
+  reset   accepts connections and resets each at once, before TLS begins.
 Prints "ready" on standard output once it listens.
 """
 import argparse
@@ -15,6 +17,7 @@ import http.server
 import json
 import socket
 import ssl
+import struct
 import sys
 import time
 import urllib.parse
@@ -57,10 +60,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def serve(args):
+class BadGateway(Handler):
+    def do_GET(self):
+        body = b"<!doctype html><title>502 Bad Gateway</title><h1>502 Bad Gateway</h1>"
+        self.send_response(502)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def serve(args, handler=Handler):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
-    server = http.server.ThreadingHTTPServer((args.host, args.port), Handler)
+    server = http.server.ThreadingHTTPServer((args.host, args.port), handler)
     server.socket = context.wrap_socket(server.socket, server_side=True)
     print("ready", flush=True)
     server.serve_forever()
@@ -84,15 +97,29 @@ def silent(args):
         time.sleep(3600)
 
 
+def reset(args):
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((args.host, args.port))
+    listener.listen(16)
+    print("ready", flush=True)
+    while True:
+        connection, _ = listener.accept()
+        # A zero linger time makes close() send a reset instead of a normal end.
+        connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        connection.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("mode", choices=["serve", "silent"])
+    parser.add_argument("mode", choices=["serve", "silent", "502", "reset"])
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=443)
     args = parser.parse_args()
-    serve(args) if args.mode == "serve" else silent(args)
+    modes = {"serve": serve, "silent": silent, "502": lambda a: serve(a, BadGateway), "reset": reset}
+    modes[args.mode](args)
 
 
 if __name__ == "__main__":

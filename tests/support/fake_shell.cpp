@@ -232,6 +232,11 @@ bool FakeShell::request_close(const shell::Builder& builder, const std::string& 
   return true;
 }
 
+void FakeShell::fail_page_load(const shell::Builder& builder, const std::string& label, const std::string& url) {
+  FakeWindow window(shared_from_this(), label);
+  shell::report_load_failure(builder, window, url);
+}
+
 std::optional<int> FakeShell::exit_status() {
   std::lock_guard lock(mutex_);
   return exit_status_;

@@ -69,6 +69,10 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
   // it unless one of them prevented that. Answers whether the window closed.
   bool request_close(const shell::Builder& builder, const std::string& label);
 
+  // The main frame of the window's web view failed to load url with a network or server error:
+  // delivered to the builder's load-failure handler. The window's state is left alone.
+  void fail_page_load(const shell::Builder& builder, const std::string& label, const std::string& url);
+
   std::optional<int> exit_status();
 
   // Menus and tray icons made so far. Items keep their live state (the checked flag flips on
