@@ -6,6 +6,9 @@ Modes:
   serve   answers every GET with a small HTML page whose title names the host and path. A query
           "delay=S" holds the answer back S seconds (at most 30) and marks it not to be stored, so
           that going back to the page loads it again, slowly.
+          Besides pages: "/__download?name=N&size=S" answers S bytes (download_bytes) as an
+          attachment named N; "/__broken?name=N&size=S" promises S bytes, sends half of them and
+          breaks the connection; "/__redirect?to=URL" redirects (302) to URL.
   silent  listens with a full accept queue and never accepts, so further connects time out.
 Prints "ready" on standard output once it listens.
 """
@@ -18,6 +21,11 @@ import ssl
 import sys
 import time
 import urllib.parse
+
+
+def download_bytes(size):
+    """The bytes of a download of this size: every byte value, repeated."""
+    return bytes(i % 256 for i in range(size))
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -41,6 +49,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer("text/plain", b"kept", store=False)
         if address.path == "/__reports":
             return self.answer("application/json", json.dumps(Handler.reports).encode(), store=False)
+        if address.path in ("/__download", "/__broken"):
+            return self.attachment(query, broken=address.path == "/__broken")
+        if address.path == "/__redirect":
+            self.send_response(302)
+            self.send_header("Location", query["to"][0])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         delay = min(float(query.get("delay", ["0"])[0]), 30.0)
         if delay > 0:
             time.sleep(delay)
@@ -52,6 +68,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
             + "".join(query.get("body", [])) + "</body></html>"
         ).encode()
         self.answer("text/html; charset=utf-8", body, store=delay <= 0)
+
+    def attachment(self, query, broken):
+        name = query.get("name", ["download.bin"])[0]
+        body = download_bytes(int(query.get("size", ["1000"])[0]))
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Disposition", f'attachment; filename="{name}"')
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if not broken:
+            self.wfile.write(body)
+            return
+        self.wfile.write(body[: len(body) // 2])
+        self.wfile.flush()
+        time.sleep(1)  # the download is under way, its partial file written
+        self.connection.shutdown(socket.SHUT_RDWR)
+        self.close_connection = True
 
     def log_message(self, *args):
         pass

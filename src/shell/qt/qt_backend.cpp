@@ -16,12 +16,15 @@
 
 #include "shell/page_bridge.h"
 #include "shell/qt/bridge_endpoint.h"
+#include "shell/qt/download_manager.h"
 #include "shell/qt/local_scheme.h"
 #include "shell/qt/main_window.h"
 #include "shell/qt/qt_app.h"
 #include "shell/qt/qt_desktop.h"
 #include "shell/qt/qt_page_objects.h"
 #include "shell/qt/quit_request.h"
+#include "shell/qt/user_notice.h"
+#include "shell/qt/window_behaviour.h"
 #include "config/settings.h"
 #include "shell/shell.h"
 
@@ -81,6 +84,7 @@ MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, PageBridge& br
   });
   window->setWindowIcon(window_icon(context));
   install_page_bridge(&app, bridge, window->view()->page(), label);
+  install_window_behaviour(*window, context.local_scheme);
   place(*window, config);
   app.add_window(label, window);
   window->view()->setUrl(QUrl(QString::fromStdString(config::resolve_start_page(context, config))));
@@ -128,12 +132,16 @@ class QtBackend : public Backend {
     QtDesktop desktop(app);
     QtPageObjects page_objects(app);
     PageBridge bridge(context, key, app->builder().command_handler(), desktop, page_objects);
+    auto* notices = new UserNotices(app);
+    auto* downloads = new DownloadManager(profile, app, notices);
 
     QTimer::singleShot(0, app, [&] {
       for (const auto& window : context.windows) create_window(*app, profile, bridge, context, window);
       run_setup_step(app->builder(), handle);
     });
     const int status = QApplication::exec();
+    // Whatever ended the loop, no half-written download stays behind.
+    downloads->cancel_all();
 
     // Pages go before their profile, and the application object last: the web engine writes
     // cookies and storage out as it shuts down.

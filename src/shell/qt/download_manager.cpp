@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+#include "shell/qt/download_manager.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSystemTrayIcon>
+#include <QUrl>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+
+#include "downloads/download_directory.h"
+#include "downloads/download_files.h"
+#include "downloads/download_name.h"
+#include "shell/qt/user_notice.h"
+
+namespace quillomar::shell::qt {
+namespace {
+
+QString partial_ending() { return QString::fromStdString(std::string(downloads::kPartialEnding)); }
+
+QString progress_line(const QString& name, const QWebEngineDownloadRequest& request) {
+  const QLocale locale;
+  const QString received = locale.formattedDataSize(request.receivedBytes());
+  if (request.totalBytes() <= 0) return QObject::tr("Downloading %1: %2").arg(name, received);
+  const int percent = int(request.receivedBytes() * 100 / request.totalBytes());
+  return QObject::tr("Downloading %1: %2% (%3 of %4)")
+      .arg(name)
+      .arg(percent)
+      .arg(received, locale.formattedDataSize(request.totalBytes()));
+}
+
+UserNotice failure_notice(const QString& name, const QString& reason) {
+  return {QObject::tr("Download failed"), QObject::tr("%1 could not be saved: %2").arg(name, reason), true, {}};
+}
+
+}  // namespace
+
+DownloadManager::DownloadManager(QWebEngineProfile* profile, QObject* app, UserNotices* notices)
+    : QObject(app), app_(app), notices_(notices) {
+  connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadManager::start);
+}
+
+QString DownloadManager::partial_path(const Running& download) const {
+  return download.directory + "/" + download.name + partial_ending();
+}
+
+void DownloadManager::start(QWebEngineDownloadRequest* request) {
+  const std::string home = QDir::homePath().toStdString();
+  const std::string directory = downloads::download_directory(home, qEnvironmentVariable("XDG_CONFIG_HOME").toStdString());
+  QString suggested = request->suggestedFileName();
+  if (suggested.isEmpty()) suggested = request->downloadFileName();
+  const std::string safe = downloads::safe_download_name(suggested.toStdString());
+  if (auto made = downloads::make_directories(directory); !made) {
+    request->cancel();
+    notices_->tell(failure_notice(QString::fromStdString(safe), QString::fromStdString(made.error().description)));
+    return;
+  }
+  const std::string name = downloads::pick_download_name(directory, safe, [this](const std::string& candidate) {
+    const QString text = QString::fromStdString(candidate);
+    for (const auto& [other, download] : running_) {
+      if (download.name == text) return true;
+    }
+    return false;
+  });
+  Running download{QString::fromStdString(directory), QString::fromStdString(name)};
+  request->setDownloadDirectory(download.directory);
+  request->setDownloadFileName(download.name + partial_ending());
+  running_[request] = download;
+  connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, request] { finish(request); });
+  connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, &DownloadManager::update_tooltip);
+  connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, &DownloadManager::update_tooltip);
+  request->accept();
+  update_tooltip();
+}
+
+void DownloadManager::finish(QWebEngineDownloadRequest* request) {
+  auto it = running_.find(request);
+  if (it == running_.end() || !request->isFinished()) return;
+  const Running download = it->second;
+  running_.erase(it);
+  request->disconnect(this);
+  update_tooltip();
+  const QString partial = partial_path(download);
+  if (request->state() != QWebEngineDownloadRequest::DownloadCompleted) {
+    QFile::remove(partial);
+    const QString reason = request->state() == QWebEngineDownloadRequest::DownloadCancelled
+                               ? tr("the download was cancelled")
+                               : request->interruptReasonString();
+    notices_->tell(failure_notice(download.name, reason));
+    return;
+  }
+  auto moved = downloads::move_into_place(partial.toStdString(), download.directory.toStdString(),
+                                          download.name.toStdString());
+  if (!moved) {
+    QFile::remove(partial);
+    notices_->tell(failure_notice(download.name, QString::fromStdString(moved.error().description)));
+    return;
+  }
+  const QString path = QString::fromStdString(moved.value());
+  const QString directory = download.directory;
+  notices_->tell({tr("Download complete"),
+                  tr("%1 is saved in %2.").arg(QFileInfo(path).fileName(), directory),
+                  false,
+                  {{tr("Open"), [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }},
+                   {tr("Show in folder"), [directory] { QDesktopServices::openUrl(QUrl::fromLocalFile(directory)); }}}});
+}
+
+void DownloadManager::cancel_all() {
+  auto running = std::move(running_);
+  running_.clear();
+  for (auto& [request, download] : running) {
+    request->disconnect(this);
+    request->cancel();
+    QFile::remove(partial_path(download));
+  }
+  update_tooltip();
+}
+
+void DownloadManager::update_tooltip() {
+  if (!tray_) {
+    // The program's tray icon, made by the setup step after this manager.
+    tray_ = app_->findChild<QSystemTrayIcon*>();
+    if (!tray_) return;
+    idle_tooltip_ = tray_->toolTip();
+  }
+  QStringList lines{idle_tooltip_};
+  for (const auto& [request, download] : running_) lines << progress_line(download.name, *request);
+  tray_->setToolTip(lines.join('\n'));
+}
+
+}  // namespace quillomar::shell::qt
