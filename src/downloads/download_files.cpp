@@ -49,7 +49,9 @@ std::string pick_download_name(const std::string& directory, const std::string& 
                                const std::function<bool(const std::string&)>& reserved) {
   return free_download_name(name, [&](const std::string& candidate) {
     const std::string path = directory + "/" + candidate;
-    return reserved(candidate) || path_taken(path) || path_taken(path + std::string(kPartialEnding));
+    const std::string partial = path + std::string(kPartialEnding);
+    return reserved(candidate) || path_taken(path) || path_taken(partial) ||
+           path_taken(partial + std::string(kEnginePartialEnding));
   });
 }
 

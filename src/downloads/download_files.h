@@ -16,7 +16,7 @@ shell::Status make_directories(const std::string& directory);
 bool path_taken(const std::string& path);
 
 // Picks the name a new download of (safe) name gets in directory: the first numbered form of it
-// for which neither the name nor its partial file exists and reserved (names of running downloads)
+// for which neither the name nor its partial files exist and reserved (names of running downloads)
 // answers false.
 std::string pick_download_name(const std::string& directory, const std::string& name,
                                const std::function<bool(const std::string&)>& reserved);

@@ -14,6 +14,8 @@ namespace quillomar::downloads {
 inline constexpr std::size_t kMaxNameBytes = 200;
 // A running download is written under its final name with this ending.
 inline constexpr std::string_view kPartialEnding = ".part";
+// The web engine writes a download under its given name with this ending until the last byte.
+inline constexpr std::string_view kEnginePartialEnding = ".download";
 // The name used when nothing of the suggested one is left.
 inline constexpr std::string_view kFallbackName = "download";
 

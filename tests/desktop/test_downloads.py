@@ -103,8 +103,9 @@ def test_a_broken_download_leaves_no_file_and_is_told(live, desktop):
     app, devtools = live
     downloads = app.home / "Downloads"
     server_download(devtools, "broken.zip", 400000, path="/__broken")
-    # The partial file exists while the bytes come in, under its own name.
-    wait_for(lambda: files_in(downloads) == ["broken.zip.part"], 30, interval=0.05, message="the partial file")
+    # The partial file exists while the bytes come in, under a name of its own.
+    wait_for(lambda: [n for n in files_in(downloads) if n.startswith("broken.zip.part")], 30, interval=0.05,
+             message="the partial file")
     notice = wait_for(lambda: desktop.x("xdotool", "search", "--all", "--pid", str(app.pid), "--name",
                                         "^Download failed: ", check=False).split(), 30, message="the failure notice")
     assert "broken.zip" in desktop.x("xdotool", "getwindowname", notice[0])

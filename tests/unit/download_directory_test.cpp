@@ -69,7 +69,8 @@ TEST(DownloadFiles, PickedNamesAvoidFilesPartialFilesAndRunningDownloads) {
   EXPECT_EQ(pick_download_name(dir.str(), "report.pdf", reserved), "report.pdf");
   write(dir.path() / "report.pdf", "1");
   write(dir.path() / "report (1).pdf.part", "half");
-  EXPECT_EQ(pick_download_name(dir.str(), "report.pdf", reserved), "report (3).pdf");
+  write(dir.path() / "report (3).pdf.part.download", "the engine's half");
+  EXPECT_EQ(pick_download_name(dir.str(), "report.pdf", reserved), "report (4).pdf");
   // A dangling symbolic link takes its name too: writing through it would create its target.
   std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / "notes.txt");
   EXPECT_EQ(pick_download_name(dir.str(), "notes.txt", [](const std::string&) { return false; }), "notes (1).txt");

@@ -20,6 +20,7 @@ namespace quillomar::shell::qt {
 namespace {
 
 QString partial_ending() { return QString::fromStdString(std::string(downloads::kPartialEnding)); }
+QString engine_ending() { return QString::fromStdString(std::string(downloads::kEnginePartialEnding)); }
 
 QString progress_line(const QString& name, const QWebEngineDownloadRequest& request) {
   const QLocale locale;
@@ -36,6 +37,24 @@ UserNotice failure_notice(const QString& name, const QString& reason) {
   return {QObject::tr("Download failed"), QObject::tr("%1 could not be saved: %2").arg(name, reason), true, {}};
 }
 
+// The partial file and the engine's own file of a running download, which it renames to the
+// partial file when the bytes are complete.
+void remove_partial_files(const QString& partial) {
+  QFile::remove(partial);
+  QFile::remove(partial + engine_ending());
+}
+
+// Nobody can cancel a download here (there is no control for it); the engine reports a transfer
+// that broke off after its own attempts to resume it as cancelled by the user, which would
+// mislead.
+QString failure_reason(const QWebEngineDownloadRequest& request) {
+  if (request.state() == QWebEngineDownloadRequest::DownloadCancelled ||
+      request.interruptReason() == QWebEngineDownloadRequest::UserCanceled) {
+    return QObject::tr("the transfer stopped before it was complete");
+  }
+  return request.interruptReasonString();
+}
+
 }  // namespace
 
 DownloadManager::DownloadManager(QWebEngineProfile* profile, QObject* app, UserNotices* notices)
@@ -48,6 +67,13 @@ QString DownloadManager::partial_path(const Running& download) const {
 }
 
 void DownloadManager::start(QWebEngineDownloadRequest* request) {
+  if (auto known = running_.find(request->id()); known != running_.end()) {
+    known->second.request = request;
+    request->setDownloadDirectory(known->second.directory);
+    request->setDownloadFileName(known->second.name + partial_ending());
+    watch(request);
+    return;
+  }
   const std::string home = QDir::homePath().toStdString();
   const std::string directory = downloads::download_directory(home, qEnvironmentVariable("XDG_CONFIG_HOME").toStdString());
   QString suggested = request->suggestedFileName();
@@ -60,16 +86,20 @@ void DownloadManager::start(QWebEngineDownloadRequest* request) {
   }
   const std::string name = downloads::pick_download_name(directory, safe, [this](const std::string& candidate) {
     const QString text = QString::fromStdString(candidate);
-    for (const auto& [other, download] : running_) {
+    for (const auto& [id, download] : running_) {
       if (download.name == text) return true;
     }
     return false;
   });
-  Running download{QString::fromStdString(directory), QString::fromStdString(name)};
+  Running download{QString::fromStdString(directory), QString::fromStdString(name), request};
   request->setDownloadDirectory(download.directory);
   request->setDownloadFileName(download.name + partial_ending());
-  running_[request] = download;
-  connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, request] { finish(request); });
+  running_[request->id()] = download;
+  watch(request);
+}
+
+void DownloadManager::watch(QWebEngineDownloadRequest* request) {
+  connect(request, &QWebEngineDownloadRequest::stateChanged, this, [this, request] { finish(request); });
   connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, &DownloadManager::update_tooltip);
   connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, &DownloadManager::update_tooltip);
   request->accept();
@@ -77,25 +107,26 @@ void DownloadManager::start(QWebEngineDownloadRequest* request) {
 }
 
 void DownloadManager::finish(QWebEngineDownloadRequest* request) {
-  auto it = running_.find(request);
-  if (it == running_.end() || !request->isFinished()) return;
+  const auto state = request->state();
+  if (state == QWebEngineDownloadRequest::DownloadRequested || state == QWebEngineDownloadRequest::DownloadInProgress) {
+    return;
+  }
+  auto it = running_.find(request->id());
+  if (it == running_.end() || it->second.request != request) return;
   const Running download = it->second;
   running_.erase(it);
   request->disconnect(this);
   update_tooltip();
   const QString partial = partial_path(download);
-  if (request->state() != QWebEngineDownloadRequest::DownloadCompleted) {
-    QFile::remove(partial);
-    const QString reason = request->state() == QWebEngineDownloadRequest::DownloadCancelled
-                               ? tr("the download was cancelled")
-                               : request->interruptReasonString();
-    notices_->tell(failure_notice(download.name, reason));
+  if (state != QWebEngineDownloadRequest::DownloadCompleted) {
+    remove_partial_files(partial);
+    notices_->tell(failure_notice(download.name, failure_reason(*request)));
     return;
   }
   auto moved = downloads::move_into_place(partial.toStdString(), download.directory.toStdString(),
                                           download.name.toStdString());
   if (!moved) {
-    QFile::remove(partial);
+    remove_partial_files(partial);
     notices_->tell(failure_notice(download.name, QString::fromStdString(moved.error().description)));
     return;
   }
@@ -111,10 +142,12 @@ void DownloadManager::finish(QWebEngineDownloadRequest* request) {
 void DownloadManager::cancel_all() {
   auto running = std::move(running_);
   running_.clear();
-  for (auto& [request, download] : running) {
-    request->disconnect(this);
-    request->cancel();
-    QFile::remove(partial_path(download));
+  for (auto& [id, download] : running) {
+    if (download.request) {
+      download.request->disconnect(this);
+      download.request->cancel();
+    }
+    remove_partial_files(partial_path(download));
   }
   update_tooltip();
 }
@@ -127,7 +160,9 @@ void DownloadManager::update_tooltip() {
     idle_tooltip_ = tray_->toolTip();
   }
   QStringList lines{idle_tooltip_};
-  for (const auto& [request, download] : running_) lines << progress_line(download.name, *request);
+  for (const auto& [id, download] : running_) {
+    if (download.request) lines << progress_line(download.name, *download.request);
+  }
   tray_->setToolTip(lines.join('\n'));
 }
 

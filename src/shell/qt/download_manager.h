@@ -17,7 +17,8 @@ class UserNotices;
 
 // Accepts each download request of profile: the suggested name made safe and numbered past
 // existing files, written as "<name>.part" while it runs and renamed to its name when it is
-// complete; a failed or cancelled download leaves no file. Finished and failed downloads are told
+// complete (the engine itself writes "<name>.part.download" until then); a failed or cancelled
+// download leaves no file. Finished and failed downloads are told
 // through notices; the tray icon's tooltip shows the progress of running ones.
 // Event-loop thread only.
 class DownloadManager : public QObject {
@@ -31,16 +32,20 @@ class DownloadManager : public QObject {
   struct Running {
     QString directory;
     QString name;  // the final name; the partial file is name + ".part"
+    QPointer<QWebEngineDownloadRequest> request;
   };
 
   void start(QWebEngineDownloadRequest* request);
+  void watch(QWebEngineDownloadRequest* request);
   void finish(QWebEngineDownloadRequest* request);
   void update_tooltip();
   QString partial_path(const Running& download) const;
 
   QObject* app_;
   UserNotices* notices_;
-  std::map<QWebEngineDownloadRequest*, Running> running_;
+  // By download id: the engine resumes an interrupted download (a dropped connection) by asking
+  // again with a new request of the same id, which keeps its name.
+  std::map<quint32, Running> running_;
   QString idle_tooltip_;
   QPointer<QSystemTrayIcon> tray_;
 };
