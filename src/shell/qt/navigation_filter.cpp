@@ -2,29 +2,33 @@
 #include "shell/qt/navigation_filter.h"
 
 #include <QDesktopServices>
+#include <QPointer>
 
 #include "config/settings.h"
 #include "navigation/link_decision.h"
+#include "shell/qt/link_clicks.h"
 
 namespace quillomar::shell::qt {
 
-bool follow_navigation(const QWebEnginePage& page, const QUrl& target, QWebEnginePage::NavigationType type,
+bool follow_navigation(QWebEnginePage& page, const QUrl& target, QWebEnginePage::NavigationType type,
                        const std::string& local_scheme) {
   const std::string target_text = target.toString(QUrl::FullyEncoded).toStdString();
   const std::string current_text = page.url().toString(QUrl::FullyEncoded).toStdString();
   const navigation::NavigationRequest request{target_text, current_text,
                                               type == QWebEnginePage::NavigationTypeLinkClicked};
   const navigation::OwnPages own{config::kPlatformOriginPatterns, local_scheme};
-  switch (navigation::decide_navigation(request, own)) {
-    case navigation::LinkAction::kStay:
-      return true;
-    case navigation::LinkAction::kOpenInBrowser:
-    case navigation::LinkAction::kOpenWithDesktop:
+  const navigation::LinkAction action = navigation::decide_navigation(request, own);
+  if (action == navigation::LinkAction::kStay) return true;
+  if (action == navigation::LinkAction::kRefuse) return false;
+  QPointer<QWebEnginePage> alive(&page);
+  ask_if_user_clicked(page, target, [alive, target, action](bool clicked) {
+    if (clicked) {
       QDesktopServices::openUrl(target);
-      return false;
-    case navigation::LinkAction::kRefuse:
-      return false;
-  }
+    } else if (alive && action == navigation::LinkAction::kOpenInBrowser) {
+      // Not the user's click: the window follows the script, as for any script navigation.
+      alive->setUrl(target);
+    }
+  });
   return false;
 }
 

@@ -9,10 +9,12 @@
 namespace quillomar::shell::qt {
 
 // Decides a top-level navigation of page by navigation::decide_navigation and carries out the
-// answer: true lets the page follow it; otherwise the address may be handed to the desktop
-// (QDesktopServices::openUrl: the default browser, or the scheme's handler) and the page stays.
-// Only clicked links count as the user's; redirects, form posts and scripts do not.
-bool follow_navigation(const QWebEnginePage& page, const QUrl& target, QWebEnginePage::NavigationType type,
+// answer: true lets the page follow it. A navigation that the rules send out of the window when the
+// user clicked it is held (false) until the page says whether the user did click that link
+// (ask_if_user_clicked): then QDesktopServices::openUrl hands it to the default browser or the
+// scheme's handler and the page stays; a script's navigation to an outside page is made again by
+// the window instead, and one to another scheme is dropped.
+bool follow_navigation(QWebEnginePage& page, const QUrl& target, QWebEnginePage::NavigationType type,
                        const std::string& local_scheme);
 
 }  // namespace quillomar::shell::qt

@@ -10,6 +10,7 @@
 
 #include "shell/qt/crash_recovery.h"
 #include "shell/qt/find_bar.h"
+#include "shell/qt/link_clicks.h"
 #include "shell/qt/main_window.h"
 #include "shell/qt/navigation_filter.h"
 #include "shell/qt/web_page.h"
@@ -65,8 +66,7 @@ void install_window_behaviour(MainWindow& window, const std::string& local_schem
   QWebEngineView* view = window.view();
   auto* page = static_cast<WebPage*>(view->page());
   page->settings()->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-  // Other schemes reach the desktop only through the navigation filter, for clicked links.
-  page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+  install_link_click_watch(*page);
   auto* recovery = new CrashRecovery(page);
   page->set_navigation_filter([page, recovery, local_scheme](const QUrl& url, QWebEnginePage::NavigationType type) {
     const bool follow = follow_navigation(*page, url, type, local_scheme);
