@@ -99,7 +99,7 @@ def test_the_download_directory_comes_from_user_dirs(launch, platform, tmp_path,
     assert not (home / "Downloads").exists()
 
 
-def test_a_broken_download_leaves_no_file_and_is_told(live, desktop):
+def test_a_broken_download_leaves_no_file_and_is_told(live, desktop, tmp_path):
     app, devtools = live
     downloads = app.home / "Downloads"
     server_download(devtools, "broken.zip", 400000, path="/__broken")
@@ -108,5 +108,6 @@ def test_a_broken_download_leaves_no_file_and_is_told(live, desktop):
              message="the partial file")
     notice = wait_for(lambda: desktop.x("xdotool", "search", "--all", "--pid", str(app.pid), "--name",
                                         "^Download failed: ", check=False).split(), 30, message="the failure notice")
-    assert "broken.zip" in desktop.x("xdotool", "getwindowname", notice[0])
+    assert "broken.zip could not be saved: " in desktop.x("xdotool", "getwindowname", notice[0])
+    desktop.screenshot(tmp_path / "download-failed.png")
     wait_files(downloads, [])

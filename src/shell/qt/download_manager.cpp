@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMetaEnum>
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
@@ -44,13 +45,15 @@ void remove_partial_files(const QString& partial) {
   QFile::remove(partial + engine_ending());
 }
 
-// Nobody can cancel a download here (there is no control for it); the engine reports a transfer
-// that broke off after its own attempts to resume it as cancelled by the user, which would
-// mislead.
+// The engine's text for a reason that Qt does not name (a server that sends fewer bytes than it
+// promised, for one) is "Download canceled by the user", and nobody can cancel a download here: such
+// reasons get a text of their own.
 QString failure_reason(const QWebEngineDownloadRequest& request) {
-  if (request.state() == QWebEngineDownloadRequest::DownloadCancelled ||
-      request.interruptReason() == QWebEngineDownloadRequest::UserCanceled) {
-    return QObject::tr("the transfer stopped before it was complete");
+  const auto reasons = QMetaEnum::fromType<QWebEngineDownloadRequest::DownloadInterruptReason>();
+  const int reason = request.interruptReason();
+  if (request.state() == QWebEngineDownloadRequest::DownloadCancelled || reason == QWebEngineDownloadRequest::UserCanceled ||
+      reason == QWebEngineDownloadRequest::NoReason || !reasons.valueToKey(reason)) {
+    return QObject::tr("the transfer broke off before the end");
   }
   return request.interruptReasonString();
 }

@@ -15,6 +15,8 @@ namespace quillomar::shell::qt {
 
 FindBar::FindBar(QWebEngineView* view, QWidget* parent)
     : QWidget(parent), view_(view), input_(new QLineEdit(this)), matches_(new QLabel(this)) {
+  // As tall as its line, however tall the window: the page keeps the rest.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   input_->setPlaceholderText(tr("Find in page"));
   input_->setClearButtonEnabled(true);
   input_->installEventFilter(this);
