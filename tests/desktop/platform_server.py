@@ -8,7 +8,8 @@ Modes:
           that going back to the page loads it again, slowly.
           Besides pages: "/__download?name=N&size=S" answers S bytes (download_bytes) as an
           attachment named N; "/__broken?name=N&size=S" promises S bytes, sends half of them and
-          breaks the connection; "/__redirect?to=URL" redirects (302) to URL.
+          breaks the connection; "/__slow?name=N&size=S" sends half at once and the rest after
+          60 s; "/__redirect?to=URL" redirects (302) to URL.
   silent  listens with a full accept queue and never accepts, so further connects time out.
 Prints "ready" on standard output once it listens.
 """
@@ -49,8 +50,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer("text/plain", b"kept", store=False)
         if address.path == "/__reports":
             return self.answer("application/json", json.dumps(Handler.reports).encode(), store=False)
-        if address.path in ("/__download", "/__broken"):
-            return self.attachment(query, broken=address.path == "/__broken")
+        if address.path in ("/__download", "/__broken", "/__slow"):
+            return self.attachment(query, broken=address.path == "/__broken", slow=address.path == "/__slow")
         if address.path == "/__redirect":
             self.send_response(302)
             self.send_header("Location", query["to"][0])
@@ -69,7 +70,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         ).encode()
         self.answer("text/html; charset=utf-8", body, store=delay <= 0)
 
-    def attachment(self, query, broken):
+    def attachment(self, query, broken, slow):
         name = query.get("name", ["download.bin"])[0]
         body = download_bytes(int(query.get("size", ["1000"])[0]))
         self.send_response(200)
@@ -77,8 +78,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Disposition", f'attachment; filename="{name}"')
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        if not broken:
+        if not broken and not slow:
             self.wfile.write(body)
+            return
+        if slow:
+            self.wfile.write(body[: len(body) // 2])
+            self.wfile.flush()
+            time.sleep(60)
+            self.wfile.write(body[len(body) // 2:])
             return
         self.wfile.write(body[: len(body) // 2])
         self.wfile.flush()

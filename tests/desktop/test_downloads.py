@@ -111,3 +111,16 @@ def test_a_broken_download_leaves_no_file_and_is_told(live, desktop, tmp_path):
     assert "broken.zip could not be saved: " in desktop.x("xdotool", "getwindowname", notice[0])
     desktop.screenshot(tmp_path / "download-failed.png")
     wait_files(downloads, [])
+
+
+def test_quit_cancels_a_running_download_and_removes_its_partial_file(live, desktop):
+    app, devtools = live
+    downloads = app.home / "Downloads"
+    server_download(devtools, "large.iso", 400000, path="/__slow")
+    wait_for(lambda: [n for n in files_in(downloads) if n.startswith("large.iso.part")], 30, interval=0.05,
+             message="the partial file")
+    wid = app.window()
+    wait_for(lambda: desktop.is_focused(wid), 20, message="the window focused")
+    desktop.x("xdotool", "key", "ctrl+q")
+    assert app.wait_exit(30) == 0
+    assert files_in(downloads) == []
