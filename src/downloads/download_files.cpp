@@ -33,10 +33,10 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-shell::Status make_directories(const std::string& directory) {
+base::Status make_directories(const std::string& directory) {
   std::error_code error;
   std::filesystem::create_directories(directory, error);
-  if (error) return shell::Error{"cannot create " + directory + ": " + error.message()};
+  if (error) return base::Error{"cannot create " + directory + ": " + error.message()};
   return {};
 }
 
@@ -55,14 +55,14 @@ std::string pick_download_name(const std::string& directory, const std::string& 
   });
 }
 
-shell::Result<std::string> move_into_place(const std::string& partial_path, const std::string& directory,
+base::Result<std::string> move_into_place(const std::string& partial_path, const std::string& directory,
                                            const std::string& name) {
   for (int n = 0; n <= 10000; ++n) {
     const std::string target = directory + "/" + (n == 0 ? name : numbered_name(name, n));
     if (rename_no_replace(partial_path, target) == 0) return target;
-    if (errno != EEXIST) return shell::Error{std::strerror(errno)};
+    if (errno != EEXIST) return base::Error{std::strerror(errno)};
   }
-  return shell::Error{"no free name for " + name};
+  return base::Error{"no free name for " + name};
 }
 
 }  // namespace quillomar::downloads

@@ -5,12 +5,12 @@
 #include <functional>
 #include <string>
 
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace quillomar::downloads {
 
 // Creates directory and its missing parents (mode 0755 less the umask).
-shell::Status make_directories(const std::string& directory);
+base::Status make_directories(const std::string& directory);
 
 // Whether anything (a file, a folder, a link, even a broken one) has this path.
 bool path_taken(const std::string& path);
@@ -23,7 +23,7 @@ std::string pick_download_name(const std::string& directory, const std::string& 
 
 // Moves the finished partial file to "<directory>/<name>", or to the next free numbered form of
 // name when something has taken it meanwhile: never over an existing file. Answers the final path.
-shell::Result<std::string> move_into_place(const std::string& partial_path, const std::string& directory,
+base::Result<std::string> move_into_place(const std::string& partial_path, const std::string& directory,
                                            const std::string& name);
 
 }  // namespace quillomar::downloads
