@@ -19,6 +19,7 @@
 #include "qt/bridge_endpoint.h"
 #include "qt/desktop_notifications.h"
 #include "qt/load_failures.h"
+#include "qt/download_manager.h"
 #include "qt/local_scheme.h"
 #include "qt/main_window.h"
 #include "qt/permission_prompt.h"
@@ -26,6 +27,8 @@
 #include "qt/qt_desktop.h"
 #include "qt/qt_page_objects.h"
 #include "qt/quit_request.h"
+#include "qt/user_notice.h"
+#include "qt/window_behaviour.h"
 #include "qt/web_notifications.h"
 #include "qt/web_permissions.h"
 #include "shell/window_lifecycle.h"
@@ -89,6 +92,7 @@ MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, PageBridge& br
   });
   window->setWindowIcon(window_icon(context));
   install_page_bridge(&app, bridge, window->view()->page(), label);
+  install_window_behaviour(*window, context.local_scheme);
   apply_permissions(window->view()->page(), permissions, context);
   report_load_failures(&app, window->view()->page(), label);
   place(*window, config);
@@ -153,12 +157,16 @@ class QtBackend : public Backend {
     profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
       web_notifications->present(std::move(notification));
     });
+    auto* user_notices = new UserNotices(app);
+    auto* downloads = new DownloadManager(profile, app, user_notices);
 
     QTimer::singleShot(0, app, [&] {
       for (const auto& window : context.windows) create_window(*app, profile, bridge, permissions, context, window);
       run_setup_step(app->builder(), handle);
     });
     const int status = QApplication::exec();
+    // Whatever ended the loop, no half-written download stays behind.
+    downloads->cancel_all();
 
     // Pages go before their profile, and the application object last: the web engine writes
     // cookies and storage out as it shuts down.

@@ -21,4 +21,9 @@ WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(p
   });
 }
 
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
+  if (!is_main_frame || !navigation_filter_) return true;
+  return navigation_filter_(url, type);
+}
+
 }  // namespace quillomar::shell::qt

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QWebEnginePage>
+#include <functional>
 
 namespace quillomar::shell::qt {
 
@@ -11,7 +12,17 @@ namespace quillomar::shell::qt {
 class WebPage : public QWebEnginePage {
   Q_OBJECT
  public:
+  // Answers whether the top-level frame follows a navigation to url.
+  using NavigationFilter = std::function<bool(const QUrl& url, NavigationType type)>;
+
   WebPage(QWebEngineProfile* profile, QObject* parent);
+  void set_navigation_filter(NavigationFilter filter) { navigation_filter_ = std::move(filter); }
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+
+ private:
+  NavigationFilter navigation_filter_;
 };
 
 }  // namespace quillomar::shell::qt

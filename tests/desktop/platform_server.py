@@ -6,6 +6,10 @@ Modes:
   serve   answers every GET with a small HTML page whose title names the host and path. A query
           "delay=S" holds the answer back S seconds (at most 30) and marks it not to be stored, so
           that going back to the page loads it again, slowly.
+          Besides pages: "/__download?name=N&size=S" answers S bytes (download_bytes) as an
+          attachment named N; "/__broken?name=N&size=S" promises S bytes, sends half of them and
+          breaks the connection; "/__slow?name=N&size=S" sends half at once and the rest after
+          60 s; "/__redirect?to=URL" redirects (302) to URL.
   silent  listens with a full accept queue and never accepts, so further connects time out.
   502     answers every GET with "502 Bad Gateway" and a short page, as a failing gateway does.
   reset   accepts connections and resets each at once, before TLS begins.
@@ -21,6 +25,11 @@ import struct
 import sys
 import time
 import urllib.parse
+
+
+def download_bytes(size):
+    """The bytes of a download of this size: every byte value, repeated."""
+    return bytes(i % 256 for i in range(size))
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -44,6 +53,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer("text/plain", b"kept", store=False)
         if address.path == "/__reports":
             return self.answer("application/json", json.dumps(Handler.reports).encode(), store=False)
+        if address.path in ("/__download", "/__broken", "/__slow"):
+            return self.attachment(query, broken=address.path == "/__broken", slow=address.path == "/__slow")
+        if address.path == "/__redirect":
+            self.send_response(302)
+            self.send_header("Location", query["to"][0])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         delay = min(float(query.get("delay", ["0"])[0]), 30.0)
         if delay > 0:
             time.sleep(delay)
@@ -55,6 +72,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
             + "".join(query.get("body", [])) + "</body></html>"
         ).encode()
         self.answer("text/html; charset=utf-8", body, store=delay <= 0)
+
+    def attachment(self, query, broken, slow):
+        name = query.get("name", ["download.bin"])[0]
+        body = download_bytes(int(query.get("size", ["1000"])[0]))
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Disposition", f'attachment; filename="{name}"')
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if not broken and not slow:
+            self.wfile.write(body)
+            return
+        if slow:
+            self.wfile.write(body[: len(body) // 2])
+            self.wfile.flush()
+            time.sleep(60)
+            self.wfile.write(body[len(body) // 2:])
+            return
+        self.wfile.write(body[: len(body) // 2])
+        self.wfile.flush()
+        time.sleep(1)  # the download is under way, its partial file written
+        self.connection.shutdown(socket.SHUT_RDWR)
+        self.close_connection = True
 
     def log_message(self, *args):
         pass
