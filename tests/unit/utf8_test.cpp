@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// One reading of UTF-8 for the whole program: the login agent's check and the JSON writer agree on
-// every byte string, and ill-formed bytes become U+FFFD (one per maximal ill-formed part).
+// One reading of UTF-8 for the whole program: the check the login agent uses and the JSON writer
+// agree on every byte string, and ill-formed bytes become U+FFFD (one per maximal ill-formed part).
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "login_agent/utf8.h"
+#include "base/utf8.h"
 #include "shell/json.h"
 
 namespace quillomar {
@@ -26,7 +26,7 @@ class Utf8Reading : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8Reading, CheckAndJsonWriterAgree) {
   const Utf8Case& c = GetParam();
-  EXPECT_EQ(login_agent::is_valid_utf8(c.bytes), c.valid);
+  EXPECT_EQ(base::utf8::is_valid(c.bytes), c.valid);
   EXPECT_EQ(shell::json::quote(c.bytes), "\"" + c.written + "\"");
 }
 
