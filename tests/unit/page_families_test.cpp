@@ -707,6 +707,10 @@ TEST_F(Families, MenuItemsShareTheImageTheyName) {
   }
   ASSERT_EQ(must("menu.create", R"({"items":[)" + items + "]}"), "2");
   must("menu.set_item_text", R"({"rid":2,"item":"i0","text":"Changed"})");
+  // What the desktop is asked to show shares the pixels too.
+  const auto& shown = objects.menus.at(2).items;
+  ASSERT_TRUE(shown.front().icon);
+  EXPECT_EQ(shown.front().icon.get(), shown.back().icon.get());
   must("resources.close", R"({"rid":1})");
   std::size_t made = 0;
   while (call("image.from_bytes", kMebibyteImage).first) ++made;
