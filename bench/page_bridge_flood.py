@@ -13,6 +13,7 @@ answer is the longest the loop was busy.
 """
 import os
 import pathlib
+import select
 import sys
 import threading
 import time
@@ -72,11 +73,15 @@ class LoopPinger:
         sent = time.monotonic()
         self.window.send_event(event, event_mask=0)
         self.display.flush()
-        while True:
+        while time.monotonic() - sent < 30:
+            if not self.display.pending_events():
+                select.select([self.display.fileno()], [], [], 0.5)
+                continue
             reply = self.display.next_event()
             if (reply.type == self.X.ClientMessage and reply.client_type == self.wm_protocols
                     and reply.data[1][0] == self.ping and reply.data[1][1] == stamp):
                 return time.monotonic() - sent
+        raise RuntimeError("the window answered no _NET_WM_PING within 30 s")
 
     def _run(self):
         stamp = 1
@@ -104,11 +109,11 @@ def test_page_bridge_flood(launch, platform, desktop):
     app.wait_url(LIVE_URL)
     wait_for(lambda: devtools.evaluate(f"typeof {BRIDGE}", await_promise=False) == ("ok", "object"), 30)
     devtools.evaluate(f"{BRIDGE}.invoke('window.title')")  # everything the first call sets up
+    print(f"\nwindow {window:#x} ready; flooding", flush=True)
     time.sleep(2)
     rss_before, fds_before = process_figures(app.pid)
 
     with LoopPinger(desktop.env["DISPLAY"], window) as pinger:
-        idle = time.monotonic()
         time.sleep(1)
         idle_longest, pinger.longest = pinger.longest, 0.0
         status, value = devtools.evaluate(FLOOD % CALLS, timeout=600)

@@ -9,7 +9,7 @@
 #include "app/command_handler.h"
 #include "fuzz_check.h"
 #include "page_calls.h"
-#include "shell/page_bridge.h"
+#include "commands/page_bridge.h"
 #include "support/fake_desktop.h"
 #include "support/fake_page_objects.h"
 

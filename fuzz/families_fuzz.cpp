@@ -7,8 +7,8 @@
 
 #include "fuzz_check.h"
 #include "page_calls.h"
-#include "shell/page_families.h"
-#include "shell/page_limits.h"
+#include "commands/page_families.h"
+#include "commands/page_limits.h"
 #include "support/fake_desktop.h"
 #include "support/fake_page_objects.h"
 #include "support/recording_resolver.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/utf8.h"
-#include "shell/json.h"
+#include "base/json.h"
 
 namespace quillomar {
 namespace {
@@ -27,7 +27,7 @@ class Utf8Reading : public ::testing::TestWithParam<Utf8Case> {};
 TEST_P(Utf8Reading, CheckAndJsonWriterAgree) {
   const Utf8Case& c = GetParam();
   EXPECT_EQ(base::utf8::is_valid(c.bytes), c.valid);
-  EXPECT_EQ(shell::json::quote(c.bytes), "\"" + c.written + "\"");
+  EXPECT_EQ(json::quote(c.bytes), "\"" + c.written + "\"");
 }
 
 INSTANTIATE_TEST_SUITE_P(

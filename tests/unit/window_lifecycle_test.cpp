@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "app/window_lifecycle.h"
+#include "shell/window_lifecycle.h"
 
 #include <gtest/gtest.h>
 
 #include "support/fake_shell.h"
 
-namespace quillomar::app {
+namespace quillomar::shell {
 namespace {
 
 using testing::FakeShell;
@@ -72,4 +72,4 @@ TEST_F(WindowLifecycle, RevealThenHideKeepsThePage) {
 }
 
 }  // namespace
-}  // namespace quillomar::app
+}  // namespace quillomar::shell
