@@ -113,11 +113,18 @@ def test_page_bridge_flood(launch, platform, desktop):
     time.sleep(2)
     rss_before, fds_before = process_figures(app.pid)
 
-    with LoopPinger(desktop.env["DISPLAY"], window) as pinger:
+    try:
+        pinger = LoopPinger(desktop.env["DISPLAY"], window).__enter__()
+    except RuntimeError as error:
+        pinger = None
+        print(f"event loop stall not measured: {error}", flush=True)
+    if pinger:
         time.sleep(1)
         idle_longest, pinger.longest = pinger.longest, 0.0
-        status, value = devtools.evaluate(FLOOD % CALLS, timeout=600)
+    status, value = devtools.evaluate(FLOOD % CALLS, timeout=600)
+    if pinger:
         flood_longest = pinger.longest
+        pinger.__exit__(None, None, None)
     assert status == "ok", value
     time.sleep(2)
     rss_after, fds_after = process_figures(app.pid)
@@ -127,8 +134,9 @@ def test_page_bridge_flood(launch, platform, desktop):
     print(f"answered:                   {value['resolved'] + value['rejected']} "
           f"({value['resolved']} resolved, {value['rejected']} refused)")
     print(f"flood took:                 {value['ms']:.0f} ms ({CALLS / value['ms'] * 1000:.0f} calls/s)")
-    print(f"event loop longest stall:   {flood_longest * 1000:.1f} ms during the flood "
-          f"({idle_longest * 1000:.1f} ms idle; {pinger.answered} pings)")
+    if pinger:
+        print(f"event loop longest stall:   {flood_longest * 1000:.1f} ms during the flood "
+              f"({idle_longest * 1000:.1f} ms idle; {pinger.answered} pings)")
     print(f"resident memory:            {rss_before} KiB before, {rss_after} KiB after")
     print(f"open descriptors:           {fds_before} before, {fds_after} after")
     assert value["resolved"] + value["rejected"] == CALLS
