@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "commands/page_families.h"
 
-#include "shell/page_limits.h"
-
 #include <algorithm>
+
+#include "commands/page_limits.h"
 
 namespace quillomar::shell {
 namespace {
