@@ -5,6 +5,7 @@
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev
+  nlohmann-json3-dev
   dpkg-dev file
 )
 RUN_PACKAGES=(
@@ -19,6 +20,10 @@ TEST_PACKAGES=(
   libsm6 libice6  # the session-manager libraries the logout test speaks to the application with
   python3-dbus python3-gi xclip  # the recording notification service and the clipboard check
 )
+
+# The sanitizer builds and the fuzz targets (scripts/sanitizers.sh, bench/fuzz.sh): clang with its
+# sanitizer and libFuzzer runtimes.
+SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
 
 # Installs whichever of the given packages are missing (root only; others get a hint).
 ensure_packages() {
@@ -42,4 +47,19 @@ ensure_packages() {
 build_project() {
   cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$ROOT/build"
+}
+
+# Configures and builds build-<kind> with clang and sanitizers, the program's logic and its unit
+# tests only (no Qt backend): kind asan (AddressSanitizer and UndefinedBehaviorSanitizer, with the
+# fuzz targets) or tsan (ThreadSanitizer).
+build_sanitized() {
+  local kind=$1
+  local options=(-DQUILLOMAR_BUILD_BACKEND=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)
+  case "$kind" in
+    asan) options+=(-DQUILLOMAR_SANITIZE=address,undefined -DQUILLOMAR_BUILD_FUZZERS=ON) ;;
+    tsan) options+=(-DQUILLOMAR_SANITIZE=thread) ;;
+    *) echo "build_sanitized: asan or tsan, not $kind" >&2; return 1 ;;
+  esac
+  cmake -S "$ROOT" -B "$ROOT/build-$kind" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
+  cmake --build "$ROOT/build-$kind"
 }

@@ -110,7 +110,7 @@ std::optional<std::string> macos_launch_agent_path() {
   const char* home = std::getenv("HOME");
   if (!home) return std::nullopt;
   std::string path = home;
-  if (!base::is_valid_utf8(path)) return std::nullopt;
+  if (!base::utf8::is_valid(path)) return std::nullopt;
   if (!path.empty() && path.back() != '/') path += '/';
   path += kLaunchAgentRelativePath;
   return path;
@@ -140,7 +140,7 @@ bool is_autostart_enabled() {
   const std::optional<std::string> path = macos_launch_agent_path();
   if (!path) return true;
   const std::optional<std::string> text = read_whole_file(*path);
-  if (!text || !base::is_valid_utf8(*text)) return true;
+  if (!text || !base::utf8::is_valid(*text)) return true;
   return text->find(kDisabledMarker) == std::string::npos;
 }
 
@@ -152,7 +152,7 @@ void set_autostart_enabled(bool enabled, const ExecutablePathSource& executable_
   std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), ignored);
 
   std::optional<std::string> program = executable_path ? executable_path() : std::nullopt;
-  if (!program || !base::is_valid_utf8(*program)) program = std::string(kFallbackExecutablePath);
+  if (!program || !base::utf8::is_valid(*program)) program = std::string(kFallbackExecutablePath);
 
   replace_file(*path, launch_agent_text(enabled, *program));
 }
