@@ -238,3 +238,20 @@ def test_offline_item_sends_the_page_to_the_offline_bundle_and_reveals(launch, d
     tray.pick("Connect to Live Platform (Online)")
     app.wait_url(LIVE_URL)
     wait_for(lambda: shown_and_focused(desktop, tray.main), 10, message="the window shown and focused")
+
+
+def test_left_clicks_toggle_by_what_the_user_sees(launch, desktop):
+    # A user clicks the icon again and again; the menu that each left click opens is still open
+    # when the next click comes, and the click that closes it also reaches the icon.
+    app = launch()
+    tray = Tray(desktop, app)
+    wait_for(lambda: shown_and_focused(desktop, tray.main), 20, message="the window shown and focused")
+    for step, shown in enumerate([False, True, False, True], start=1):
+        tray.click(1)
+        if shown:
+            wait_for(lambda: shown_and_focused(desktop, tray.main), 10,
+                     message=f"the window shown and focused after click {step}")
+        else:
+            wait_for(lambda: not desktop.is_viewable(tray.main), 10, message=f"the window hidden after click {step}")
+    tray.close_menu()
+    assert shown_and_focused(desktop, tray.main)

@@ -16,6 +16,7 @@
 
 #include "shell/page_bridge.h"
 #include "shell/qt/bridge_endpoint.h"
+#include "shell/qt/icon_set.h"
 #include "shell/qt/local_scheme.h"
 #include "shell/qt/main_window.h"
 #include "shell/qt/qt_app.h"
@@ -28,14 +29,10 @@
 namespace quillomar::shell::qt {
 namespace {
 
-QIcon window_icon(const config::Context& context) {
-  if (!context.default_window_icon) return {};
-  const auto& icon = *context.default_window_icon;
-  QImage image(icon.pixels.data(), icon.width, icon.height, icon.width * 4, QImage::Format_RGBA8888);
-  return QIcon(QPixmap::fromImage(image.copy()));
-}
+// The default window icon together with the larger sizes of the icon set.
+QIcon window_icon(const config::Context& context) { return application_icon(context.default_window_icon); }
 
-QIcon application_icon(const config::Context& context) {
+QIcon process_icon(const config::Context& context) {
 #ifdef Q_OS_MACOS
   QImage icns = QImage::fromData(context.app_icon_icns.data(), int(context.app_icon_icns.size()), "ICNS");
   if (!icns.isNull()) return QIcon(QPixmap::fromImage(icns));
@@ -113,7 +110,7 @@ class QtBackend : public Backend {
     QApplication::setApplicationName(QString::fromStdString(context.product_name));
     QApplication::setApplicationVersion(QString::fromStdString(std::string(config::kVersion)));
     QApplication::setDesktopFileName(QString::fromStdString(context.identifier));
-    QApplication::setWindowIcon(application_icon(context));
+    QApplication::setWindowIcon(process_icon(context));
     // The application lives in the tray: hiding or closing windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     // A quit from the application menu or the session ends the application without asking the
