@@ -109,7 +109,13 @@ class QtBackend : public Backend {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(context.product_name));
     QApplication::setApplicationVersion(QString::fromStdString(std::string(config::kVersion)));
-    QApplication::setDesktopFileName(QString::fromStdString(context.identifier));
+    // The desktop entry's name, which Wayland compositors match the window's app id against. Qt's
+    // Wayland plugin cuts a trailing ".desktop" off the name, which would cut it off the
+    // identifier itself, so the entry's whole file name goes there.
+    const QString desktop_file = QString::fromStdString(context.identifier);
+    QApplication::setDesktopFileName(QApplication::platformName().startsWith(QLatin1String("wayland"))
+                                         ? desktop_file + QLatin1String(".desktop")
+                                         : desktop_file);
     QApplication::setWindowIcon(process_icon(context));
     // The application lives in the tray: hiding or closing windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
