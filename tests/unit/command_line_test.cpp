@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseRow{"PlainArgument", {"file.txt"}, Action::Misuse, false, "unexpected argument 'file.txt'"},
         ParseRow{"LoneDash", {"-"}, Action::Misuse, false, "unexpected argument '-'"},
         ParseRow{"EmptyArgument", {""}, Action::Misuse, false, "unexpected empty argument"},
-        ParseRow{"EmptyArgumentAfterHidden", {"--hidden", ""}, Action::Misuse, true, "unexpected empty argument"},
+        ParseRow{"EmptyArgumentAfterHidden", {"--hidden", ""}, Action::Misuse, false, "unexpected empty argument"},
         ParseRow{"DoubleDashAlone", {"--"}, Action::Run, false, ""},
         ParseRow{"HiddenThenDoubleDash", {"--hidden", "--"}, Action::Run, true, ""},
         ParseRow{"OptionAfterDoubleDashIsAnArgument", {"--", "--help"}, Action::Misuse, false,

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExecRow{"SingleQuote", "/opt/it's/q", "\"/opt/it's/q\""},
         ExecRow{"DoubleQuote", "/opt/say \"hi\"/q", "\"/opt/say \\\\\"hi\\\\\"/q\""},
         ExecRow{"Dollar", "/opt/$HOME/q", "\"/opt/\\\\$HOME/q\""},
-        ExecRow{"Backtick", "/opt/`id`/q", "\"/opt/\\\\`id`/q\""},
+        ExecRow{"Backtick", "/opt/`id`/q", "\"/opt/\\\\`id\\\\`/q\""},
         // Quoting doubles the backslash, the string escapes double both again.
         ExecRow{"Backslash", "/opt/a\\b/q", "\"/opt/a\\\\\\\\b/q\""},
         ExecRow{"PercentIsDoubled", "/opt/100%/q", "/opt/100%%/q"},
