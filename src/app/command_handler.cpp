@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/fatal.h"
+#include "base/fatal.h"
 #include "connectivity/probe.h"
 
 namespace quillomar::app {
@@ -35,7 +35,7 @@ class SharedProbe : public std::enable_shared_from_this<SharedProbe> {
       resolver->resolve(last ? "true" : "false");
       return;
     }
-    spawn_detached([self = shared_from_this()] { self->run_once(); });
+    base::spawn_detached([self = shared_from_this()] { self->run_once(); });
   }
 
  private:

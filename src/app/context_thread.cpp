@@ -9,21 +9,21 @@
 #include <string>
 #include <string_view>
 
-#include "app/fatal.h"
+#include "base/fatal.h"
 
 namespace quillomar::app {
 namespace {
 
 struct Job {
-  const std::function<shell::Result<config::Context>()>* build;
-  std::optional<shell::Result<config::Context>> result;
+  const std::function<base::Result<config::Context>()>* build;
+  std::optional<base::Result<config::Context>> result;
 };
 
 // Answers build's exception as its Error. Without room even for the text, no result is left and
 // the creating thread reports the lack of memory.
 void record_exception(Job& job, const char* description) noexcept {
   try {
-    job.result.emplace(shell::Error{description});
+    job.result.emplace(base::Error{description});
   } catch (...) {
     job.result.reset();
   }
@@ -51,7 +51,7 @@ void* run_job(void* arg) noexcept {
 }  // namespace
 
 config::Context build_context_on_thread(
-    const std::function<shell::Result<config::Context>()>& build, std::size_t stack_size) {
+    const std::function<base::Result<config::Context>()>& build, std::size_t stack_size) {
   Job job{&build, std::nullopt};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
@@ -60,12 +60,12 @@ config::Context build_context_on_thread(
   if (error == 0) error = pthread_create(&thread, &attr, run_job, &job);
   pthread_attr_destroy(&attr);
   if (error != 0) {
-    fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+    base::fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
   }
   pthread_join(thread, nullptr);
   constexpr std::string_view kFailed = "the generated application context failed during its creation: ";
-  if (!job.result) fatal(std::string(kFailed) + "out of memory");
-  if (!job.result->ok()) fatal(std::string(kFailed) + job.result->error().description);
+  if (!job.result) base::fatal(std::string(kFailed) + "out of memory");
+  if (!job.result->ok()) base::fatal(std::string(kFailed) + job.result->error().description);
   return std::move(job.result->value());
 }
 

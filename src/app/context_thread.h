@@ -13,7 +13,7 @@ inline constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
 // Runs build on a thread of its own with the given stack and waits for it; the context is large.
 // Fatal (status 101) when the thread cannot be created or build fails: answers an Error or throws.
 config::Context build_context_on_thread(
-    const std::function<shell::Result<config::Context>()>& build = config::build_context,
+    const std::function<base::Result<config::Context>()>& build = config::build_context,
     std::size_t stack_size = kContextThreadStack);
 
 }  // namespace quillomar::app

@@ -3,9 +3,9 @@
 
 #include "app/command_handler.h"
 #include "app/context_thread.h"
-#include "app/fatal.h"
+#include "base/fatal.h"
 #include "app/setup.h"
-#include "app/window_lifecycle.h"
+#include "shell/window_lifecycle.h"
 #include "config/settings.h"
 #include "connectivity/flags.h"
 #include "shell/backend_loader.h"
@@ -38,16 +38,16 @@ void run(const RunSettings& settings, const BackendLoader& load_backend) {
   std::unique_ptr<shell::Backend> backend = load_backend();
   shell::Builder builder;
   builder.command_handler(make_command_handler(settings.probe_address))
-      .window_event_handler(on_window_event)
+      .window_event_handler(shell::on_window_event)
       .setup([settings, flags](const std::shared_ptr<shell::AppHandle>& app) {
         return setup_step(app, settings, flags);
       });
 
   config::Context context = build_context_on_thread();
-  if (settings.start_hidden) start_main_window_hidden(context);
+  if (settings.start_hidden) shell::start_main_window_hidden(context);
 
   if (shell::Status status = backend->run(std::move(builder), std::move(context)); !status) {
-    fatal("error while running Quillomar desktop application: " + status.error().description);
+    base::fatal("error while running Quillomar desktop application: " + status.error().description);
   }
 }
 

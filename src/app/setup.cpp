@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/setup.h"
 
-#include "app/window_lifecycle.h"
+#include "shell/window_lifecycle.h"
 
 #include "connectivity/page_source.h"
 #include "login_agent/launch_at_login.h"
@@ -26,7 +26,7 @@ shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const Run
 
   // A hidden start leaves the window where the user can find it: in the tray, or minimized when
   // the desktop has no tray.
-  if (settings.start_hidden) settle_hidden_start(*app);
+  if (settings.start_hidden) shell::settle_hidden_start(*app);
 
   // First page source and the reconnect monitor.
   connectivity::choose_initial_page(app, flags, settings.page_settings());

@@ -49,11 +49,11 @@ std::string resolve_start_page(const Context& context, const WindowConfig& windo
   return base.substr(0, base.rfind('/') + 1) + window.url;
 }
 
-shell::Result<Context> build_context() {
+base::Result<Context> build_context() {
   auto base = Url::parse(kDevelopmentUrl);
-  if (!base) return shell::Error{"the development address does not parse"};
+  if (!base) return base::Error{"the development address does not parse"};
   auto version = SemanticVersion::parse(kVersion);
-  if (!version) return shell::Error{"the version does not parse"};
+  if (!version) return base::Error{"the version does not parse"};
   auto permissions = build_page_permissions();
   if (!permissions) return permissions.error();
 

@@ -11,7 +11,7 @@
 
 #include "config/page_permissions.h"
 #include "config/url.h"
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace quillomar::config {
 
@@ -71,6 +71,6 @@ std::string resolve_start_page(const Context& context, const WindowConfig& windo
 
 // Materialises the context from the built-in configuration. Fails only when one of the
 // built-in values does not parse.
-shell::Result<Context> build_context();
+base::Result<Context> build_context();
 
 }  // namespace quillomar::config

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "config/url_pattern.h"
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace quillomar::config {
 
@@ -47,16 +47,16 @@ struct PagePermissions {
 
 // The grant of the built-in configuration: window "main", local pages, the platform's two origin
 // patterns, the nine family default sets.
-shell::Result<Grant> built_in_grant();
+base::Result<Grant> built_in_grant();
 // The same from the given patterns; an Error names the pattern that does not parse.
-shell::Result<Grant> make_grant(std::string_view window_pattern,
+base::Result<Grant> make_grant(std::string_view window_pattern,
                                 std::span<const std::string_view> origin_patterns);
 
 // Resolves the grant into the command table; an Error names a permission that is not one of the
 // family default sets.
-shell::Result<PagePermissions> resolve_page_permissions(Grant grant);
+base::Result<PagePermissions> resolve_page_permissions(Grant grant);
 
 // The built-in grant, resolved.
-shell::Result<PagePermissions> build_page_permissions();
+base::Result<PagePermissions> build_page_permissions();
 
 }  // namespace quillomar::config

@@ -5,8 +5,8 @@
 #include <optional>
 #include <thread>
 
-#include "app/fatal.h"
-#include "app/window_lifecycle.h"
+#include "base/fatal.h"
+#include "shell/window_lifecycle.h"
 #include "config/settings.h"
 #include "config/url.h"
 #include "connectivity/probe.h"
@@ -44,7 +44,7 @@ void choose_initial_page(const std::shared_ptr<shell::AppHandle>& app, const Pag
   } else {
     send_to(*window, settings.offline_url, *flags.showing_live, false);
   }
-  app::spawn_detached([app, flags, settings] { reconnect_monitor(app, flags, settings); });
+  base::spawn_detached([app, flags, settings] { reconnect_monitor(app, flags, settings); });
 }
 
 void switch_to_live(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
@@ -53,7 +53,7 @@ void switch_to_live(const std::shared_ptr<shell::AppHandle>& app, const PageFlag
   auto window = main_window(*app);
   if (!window) return;
   send_to(*window, settings.live_url, *flags.showing_live, true);
-  app::reveal_main_window(*window);
+  shell::reveal_main_window(*window);
 }
 
 void switch_to_offline(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
@@ -62,7 +62,7 @@ void switch_to_offline(const std::shared_ptr<shell::AppHandle>& app, const PageF
   auto window = main_window(*app);
   if (!window) return;
   send_to(*window, settings.offline_url, *flags.showing_live, false);
-  app::reveal_main_window(*window);
+  shell::reveal_main_window(*window);
 }
 
 void reconnect_monitor(std::shared_ptr<shell::AppHandle> app, PageFlags flags, PageSettings settings) {

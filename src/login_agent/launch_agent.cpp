@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "base/replace_file.h"
-#include "login_agent/utf8.h"
+#include "base/utf8.h"
 
 namespace quillomar::login_agent {
 namespace {
@@ -34,7 +34,7 @@ std::optional<std::string> macos_launch_agent_path() {
   const char* home = std::getenv("HOME");
   if (!home) return std::nullopt;
   std::string path = home;
-  if (!is_valid_utf8(path)) return std::nullopt;
+  if (!base::is_valid_utf8(path)) return std::nullopt;
   if (!path.empty() && path.back() != '/') path += '/';
   path += kLaunchAgentRelativePath;
   return path;
@@ -64,7 +64,7 @@ bool is_autostart_enabled() {
   const std::optional<std::string> path = macos_launch_agent_path();
   if (!path) return true;
   const std::optional<std::string> text = base::read_whole_file(*path);
-  if (!text || !is_valid_utf8(*text)) return true;
+  if (!text || !base::is_valid_utf8(*text)) return true;
   return text->find(kDisabledMarker) == std::string::npos;
 }
 
@@ -76,7 +76,7 @@ void set_autostart_enabled(bool enabled, const ExecutablePathSource& executable_
   std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), ignored);
 
   std::optional<std::string> program = executable_path ? executable_path() : std::nullopt;
-  if (!program || !is_valid_utf8(*program)) program = std::string(kFallbackExecutablePath);
+  if (!program || !base::is_valid_utf8(*program)) program = std::string(kFallbackExecutablePath);
 
   // The temporary file's name does not end in ".plist", so the launch agent service never reads
   // a half-written file.

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/executable_path.h"
+#include "base/executable_path.h"
 
 namespace quillomar::login_agent {
 
@@ -37,7 +37,7 @@ bool is_autostart_enabled();
 // bits, and a first file gets 0666 before the mask. When the path is a symbolic link, the file it
 // leads to is replaced and the link stays; a link that leads nowhere is left alone and nothing is
 // written. Every failure is ignored and nothing is reported; without a location nothing happens.
-void set_autostart_enabled(bool enabled, const ExecutablePathSource& executable_path = app::running_executable_path);
+void set_autostart_enabled(bool enabled, const ExecutablePathSource& executable_path = base::running_executable_path);
 
 // The file's fourteen lines for this choice and executable path (escaped here).
 std::string launch_agent_text(bool enabled, std::string_view executable_path);

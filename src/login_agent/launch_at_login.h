@@ -33,6 +33,6 @@ bool read_launch_at_login();
 
 // Writes the choice into the login agent file and, where the desktop reads one, the autostart
 // entry. Failures are ignored.
-void write_launch_at_login(bool enabled, const ExecutablePathSource& executable_path = app::running_executable_path);
+void write_launch_at_login(bool enabled, const ExecutablePathSource& executable_path = base::running_executable_path);
 
 }  // namespace quillomar::login_agent

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "base/replace_file.h"
-#include "login_agent/utf8.h"
+#include "base/utf8.h"
 
 namespace quillomar::login_agent {
 namespace {
@@ -14,7 +14,7 @@ std::optional<std::string> absolute_utf8_env(const char* name) {
   const char* value = std::getenv(name);
   if (!value || value[0] != '/') return std::nullopt;
   std::string text = value;
-  if (!is_valid_utf8(text)) return std::nullopt;
+  if (!base::is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 
@@ -82,7 +82,7 @@ EntryState read_autostart_entry(const std::string& path) {
 
 std::optional<std::string> exec_argument(std::string_view executable_path) {
   if (executable_path.empty() || executable_path.front() != '/') return std::nullopt;
-  if (!is_valid_utf8(std::string(executable_path))) return std::nullopt;
+  if (!base::is_valid_utf8(std::string(executable_path))) return std::nullopt;
   bool quote = false;
   std::string argument;
   for (char c : executable_path) {

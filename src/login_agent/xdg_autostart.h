@@ -52,6 +52,6 @@ std::string autostart_entry_text(bool enabled, std::string_view executable_path)
 // path when that cannot be named), with --hidden. Creates missing folders; replaces the file in
 // one step (base::replace_file). Answers whether it was written.
 bool write_autostart_entry(const std::string& path, bool enabled,
-                           const ExecutablePathSource& executable_path = app::running_executable_path);
+                           const ExecutablePathSource& executable_path = base::running_executable_path);
 
 }  // namespace quillomar::login_agent

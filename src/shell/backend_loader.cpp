@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/executable_path.h"
-#include "app/fatal.h"
+#include "base/executable_path.h"
+#include "base/fatal.h"
 
 namespace quillomar::shell {
 namespace {
@@ -15,10 +15,10 @@ namespace {
 // Only absolute paths derived from the executable's own location are tried, so LD_LIBRARY_PATH,
 // the current folder and the like cannot redirect which toolkit code runs.
 std::filesystem::path find_library() {
-  std::optional<std::string> self = app::running_executable_path();
+  std::optional<std::string> self = base::running_executable_path();
   std::filesystem::path exe = self ? std::filesystem::path(*self) : std::filesystem::path();
   if (!exe.is_absolute()) {
-    app::fatal(std::string("unable to load the desktop shell ") + kBackendLibrary +
+    base::fatal(std::string("unable to load the desktop shell ") + kBackendLibrary +
                ": the program's own location is unknown");
   }
   std::error_code error;
@@ -45,14 +45,14 @@ std::string loader_reason() {
 std::unique_ptr<Backend> load_desktop_backend() {
   std::string path = find_library().string();
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) app::fatal("unable to load the desktop shell " + path + ": " + loader_reason());
+  if (!library) base::fatal("unable to load the desktop shell " + path + ": " + loader_reason());
   using Factory = Backend* (*)();
   (void)dlerror();
   auto factory = reinterpret_cast<Factory>(dlsym(library, kBackendFactory));
-  if (!factory) app::fatal("unable to load the desktop shell " + path + ": " + loader_reason());
+  if (!factory) base::fatal("unable to load the desktop shell " + path + ": " + loader_reason());
   // The library stays loaded for the life of the process.
   std::unique_ptr<Backend> backend(factory());
-  if (!backend) app::fatal("unable to load the desktop shell " + path + ": its factory made no backend");
+  if (!backend) base::fatal("unable to load the desktop shell " + path + ": its factory made no backend");
   return backend;
 }
 

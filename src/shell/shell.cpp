@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/shell.h"
 
-#include "app/fatal.h"
+#include "base/fatal.h"
 
 namespace quillomar::shell {
 
@@ -45,7 +45,7 @@ void dispatch_window_event(const Builder& builder, Window& window, WindowEvent& 
 void run_setup_step(const Builder& builder, const std::shared_ptr<AppHandle>& app) {
   if (!builder.setup()) return;
   if (Status status = builder.setup()(app); !status) {
-    app::fatal("failed to set up the Quillomar desktop application: " + status.error().description);
+    base::fatal("failed to set up the Quillomar desktop application: " + status.error().description);
   }
 }
 

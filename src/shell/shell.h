@@ -12,10 +12,15 @@
 
 #include "config/context.h"
 #include "config/url.h"
-#include "shell/result.h"
-#include "shell/tray.h"
+#include "base/result.h"
+#include "shell/program_tray.h"
 
 namespace quillomar::shell {
+
+// What the shell's requests answer.
+using base::Error;
+using base::Result;
+using base::Status;
 
 // A window with its web view, both under one label. A handle may be used on any thread.
 // Requests made on the event-loop thread are carried out at once; requests made on another
@@ -54,7 +59,7 @@ class AppHandle {
   // Asks the event loop to end; the shell then ends the process with this status.
   virtual void exit(int status) = 0;
 
-  // Native menus and the tray icon (shell/tray.h). Made on the event-loop thread; each creation
+  // Native menus and the tray icon (shell/program_tray.h). Made on the event-loop thread; each creation
   // answers the Error that prevented it. A shell without them answers an Error.
   virtual Result<std::shared_ptr<MenuItem>> create_menu_item(MenuItemOptions options);
   virtual Result<std::shared_ptr<Menu>> create_menu(std::vector<std::shared_ptr<MenuItem>> items);

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <thread>
 
-#include "app/fatal.h"
-#include "app/window_lifecycle.h"
+#include "base/fatal.h"
+#include "shell/window_lifecycle.h"
 #include "config/settings.h"
 #include "single_instance/guard_address.h"
 
@@ -44,7 +44,7 @@ void serve_wake_up(int connection, shell::AppHandle& app) {
   (void)setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   char buffer[kReadSize] = {};
   (void)recv(connection, buffer, sizeof buffer, 0);
-  if (auto window = app.get_window(config::kMainWindowLabel)) app::reveal_main_window(*window);
+  if (auto window = app.get_window(config::kMainWindowLabel)) shell::reveal_main_window(*window);
   close(connection);
 }
 
@@ -62,7 +62,7 @@ void serve_wake_up(int connection, shell::AppHandle& app) {
 }  // namespace
 
 void start_guard_listener(std::shared_ptr<shell::AppHandle> app, std::string address) {
-  app::spawn_detached([app = std::move(app), address = std::move(address)]() mutable {
+  base::spawn_detached([app = std::move(app), address = std::move(address)]() mutable {
     int listening = bind_listening_socket(address);
     if (listening < 0) {
       app.reset();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/window_lifecycle.h"
+#include "shell/window_lifecycle.h"
 #include "config/settings.h"
 #include "tray/tray.h"
 
@@ -24,10 +24,10 @@ void on_tray_event(shell::TrayIcon& tray, const shell::TrayEvent& event) {
     focused = answer && answer.value();
   }
   if (visible && visible.value() && focused) {
-    app::hide_main_window(*window);
+    shell::hide_main_window(*window);
   } else {
     // Hidden, minimized, or behind other windows: bring it forward rather than hide it.
-    app::reveal_main_window(*window);
+    shell::reveal_main_window(*window);
   }
 }
 

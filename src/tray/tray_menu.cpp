@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/window_lifecycle.h"
+#include "shell/window_lifecycle.h"
 #include "config/settings.h"
 #include "connectivity/page_source.h"
 #include "login_agent/launch_at_login.h"
@@ -11,7 +11,7 @@ void on_menu_event(const std::shared_ptr<shell::AppHandle>& app, std::string_vie
                    shell::MenuItem& autostart_item, const connectivity::PageFlags& flags,
                    const connectivity::PageSettings& settings) {
   if (id == "open") {
-    if (auto window = app->get_window(config::kMainWindowLabel)) app::reveal_main_window(*window);
+    if (auto window = app->get_window(config::kMainWindowLabel)) shell::reveal_main_window(*window);
   } else if (id == "autostart") {
     shell::Result<bool> checked = autostart_item.is_checked();
     login_agent::write_launch_at_login(checked ? checked.value() : true);

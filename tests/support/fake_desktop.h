@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/core_commands.h"
+#include "commands/core_commands.h"
 
 namespace quillomar::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/native_objects.h"
+#include "commands/native_objects.h"
 
 namespace quillomar::testing {
 

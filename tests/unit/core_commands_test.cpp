@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/core_commands.h"
+#include "commands/core_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "shell/json.h"
+#include "base/json.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <string>
 
-#include "shell/bridge_script.h"
+#include "bridge/bridge_script.h"
 #include "support/scoped_locale.h"
 
 namespace quillomar::shell {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/menu_model.h"
+#include "commands/menu_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/page_bridge.h"
+#include "commands/page_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "app/command_handler.h"
 #include "config/settings.h"
-#include "shell/page_access.h"
+#include "bridge/page_access.h"
 #include "support/fake_desktop.h"
 #include "support/fake_page_objects.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/page_families.h"
+#include "commands/page_families.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/page_limits.h"
+#include "commands/page_limits.h"
 #include "support/fake_desktop.h"
 #include "support/recording_resolver.h"
 #include "support/fake_page_objects.h"

@@ -8,7 +8,7 @@
 
 #include <thread>
 
-#include "app/fatal.h"
+#include "base/fatal.h"
 #include "app/run.h"
 #include "app/setup.h"
 #include "config/settings.h"
@@ -87,7 +87,7 @@ class PageSourceTest {
   Flags flag_values() const { return {flags.manual_offline->load(), flags.showing_live->load()}; }
 
   void start_monitor() {
-    app::spawn_detached([app = app, flags = flags, settings = settings] { reconnect_monitor(app, flags, settings); });
+    base::spawn_detached([app = app, flags = flags, settings = settings] { reconnect_monitor(app, flags, settings); });
   }
   // Long enough for several monitor cycles.
   void let_cycles_pass() const { std::this_thread::sleep_for(settings.reconnect_interval * 10); }

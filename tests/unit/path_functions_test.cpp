@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/path_functions.h"
+#include "commands/path_functions.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "app/context_thread.h"
-#include "app/fatal.h"
+#include "base/fatal.h"
 #include "config/settings.h"
 #include "support/fake_shell.h"
 #include "support/loopback.h"
@@ -26,6 +26,8 @@ namespace {
 
 using testing::FakeBackend;
 using testing::FakeShell;
+using base::kFatalExitStatus;
+using base::spawn_detached;
 
 const auto kFatal = ::testing::ExitedWithCode(kFatalExitStatus);
 

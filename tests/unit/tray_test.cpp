@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/fatal.h"
+#include "base/fatal.h"
 #include "app/setup.h"
 #include "login_agent/launch_agent.h"
 #include "support/fake_shell.h"
@@ -353,7 +353,7 @@ TEST_F(Tray, SetupStepFailsWhenTheTrayCannotBeMadeAfterTheFileAndTheGuardListene
 TEST_F(Tray, FailedTrayEndsTheProcessWithStatus101) {
   shell->fail_creation = "menu.create";
   EXPECT_EXIT(app::run(settings, [this] { return std::make_unique<testing::FakeBackend>(shell); }),
-              ::testing::ExitedWithCode(app::kFatalExitStatus),
+              ::testing::ExitedWithCode(base::kFatalExitStatus),
               "^failed to set up the Quillomar desktop application: menu.create failed\n$");
 }
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "app/window_lifecycle.h"
+#include "shell/window_lifecycle.h"
 
 #include <gtest/gtest.h>
 
 #include "support/fake_shell.h"
 
-namespace quillomar::app {
+namespace quillomar::shell {
 namespace {
 
 using testing::FakeShell;
@@ -149,4 +149,4 @@ TEST(SettleHiddenStartWithoutWindow, DoesNothing) {
 }
 
 }  // namespace
-}  // namespace quillomar::app
+}  // namespace quillomar::shell

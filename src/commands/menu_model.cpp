@@ -1,0 +1,345 @@
+// SPDX-License-Identifier: MIT
+#include "commands/menu_model.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+
+#include "commands/page_limits.h"
+
+namespace quillomar::shell {
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  return out;
+}
+
+struct KeyName {
+  std::string_view spelling;   // lower case, as a page may write it
+  std::string_view canonical;  // as the shell names it
+};
+
+constexpr std::array<KeyName, 48> kKeyNames = {{
+    {"space", "Space"},         {"tab", "Tab"},
+    {"enter", "Enter"},         {"return", "Enter"},
+    {"escape", "Escape"},       {"esc", "Escape"},
+    {"backspace", "Backspace"}, {"delete", "Delete"},
+    {"del", "Delete"},          {"insert", "Insert"},
+    {"home", "Home"},           {"end", "End"},
+    {"pageup", "PageUp"},       {"pagedown", "PageDown"},
+    {"up", "Up"},               {"arrowup", "Up"},
+    {"down", "Down"},           {"arrowdown", "Down"},
+    {"left", "Left"},           {"arrowleft", "Left"},
+    {"right", "Right"},         {"arrowright", "Right"},
+    {"plus", "Plus"},           {"minus", "Minus"},
+    {"-", "Minus"},             {"equal", "Equal"},
+    {"=", "Equal"},             {"comma", "Comma"},
+    {",", "Comma"},             {"period", "Period"},
+    {".", "Period"},            {"slash", "Slash"},
+    {"/", "Slash"},             {"semicolon", "Semicolon"},
+    {";", "Semicolon"},         {"quote", "Quote"},
+    {"'", "Quote"},             {"bracketleft", "BracketLeft"},
+    {"[", "BracketLeft"},       {"bracketright", "BracketRight"},
+    {"]", "BracketRight"},      {"backslash", "Backslash"},
+    {"\\", "Backslash"},        {"backquote", "Backquote"},
+    {"`", "Backquote"},         {"pgup", "PageUp"},
+    {"pgdown", "PageDown"},     {"ins", "Insert"},
+}};
+
+std::optional<std::string> canonical_key(std::string_view token) {
+  const std::string key = lower(token);
+  if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') return std::string(1, char(key[0] - 'a' + 'A'));
+  if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return key;
+  if (key.size() >= 2 && key.size() <= 3 && key[0] == 'f' &&
+      std::all_of(key.begin() + 1, key.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    int n = std::stoi(key.substr(1));
+    if (n >= 1 && n <= 24 && key[1] != '0') return "F" + std::to_string(n);
+    return std::nullopt;
+  }
+  for (const auto& name : kKeyNames) {
+    if (name.spelling == key) return std::string(name.canonical);
+  }
+  return std::nullopt;
+}
+
+struct ActionFacts {
+  EditAction action;
+  std::string_view name;
+  std::string_view text;
+  std::string_view accelerator;
+};
+
+constexpr std::array<ActionFacts, 6> kActions = {{
+    {EditAction::Undo, "undo", "Undo", "Ctrl+Z"},
+    {EditAction::Redo, "redo", "Redo", "Ctrl+Shift+Z"},
+    {EditAction::Cut, "cut", "Cut", "Ctrl+X"},
+    {EditAction::Copy, "copy", "Copy", "Ctrl+C"},
+    {EditAction::Paste, "paste", "Paste", "Ctrl+V"},
+    {EditAction::SelectAll, "select_all", "Select All", "Ctrl+A"},
+}};
+
+const ActionFacts& facts_of(EditAction action) {
+  return *std::find_if(kActions.begin(), kActions.end(), [&](const ActionFacts& f) { return f.action == action; });
+}
+
+MenuItemModel predefined(EditAction action) {
+  const ActionFacts& facts = facts_of(action);
+  MenuItemModel item;
+  item.kind = MenuItemKind::Predefined;
+  item.action = action;
+  item.id = std::string(facts.name);
+  item.text = std::string(facts.text);
+  item.accelerator = parse_accelerator(facts.accelerator);
+  return item;
+}
+
+std::string_view kind_name(MenuItemKind kind) {
+  switch (kind) {
+    case MenuItemKind::Plain: return "plain";
+    case MenuItemKind::Check: return "check";
+    case MenuItemKind::Submenu: return "submenu";
+    case MenuItemKind::Separator: return "separator";
+    case MenuItemKind::Predefined: return "predefined";
+  }
+  return "plain";
+}
+
+std::optional<MenuItemKind> kind_named(std::string_view name) {
+  for (auto kind : {MenuItemKind::Plain, MenuItemKind::Check, MenuItemKind::Submenu, MenuItemKind::Separator,
+                    MenuItemKind::Predefined}) {
+    if (kind_name(kind) == name) return kind;
+  }
+  return std::nullopt;
+}
+
+std::optional<MenuItemModel> read_item(Arguments& parent, const json::Value& entry, const std::string& where,
+                                       const ImageLookup& images, std::size_t depth) {
+  if (!entry.as_object()) {
+    parent.fail("\"" + where + "\" must be an object describing a menu item");
+    return std::nullopt;
+  }
+  Arguments args(parent.command(), entry, where + ".");
+  MenuItemModel item;
+  auto kind_text = args.optional_text("kind", 32);
+  if (kind_text) {
+    auto kind = kind_named(*kind_text);
+    if (!kind) {
+      args.fail(args.name("kind") + " must be one of plain, check, submenu, separator, predefined");
+      parent.absorb(args);
+      return std::nullopt;
+    }
+    item.kind = *kind;
+  } else if (args.has("items")) {
+    item.kind = MenuItemKind::Submenu;
+  }
+
+  if (item.kind == MenuItemKind::Predefined) {
+    auto action = args.text("action", 32);
+    if (action) {
+      auto found =
+          std::find_if(kActions.begin(), kActions.end(), [&](const ActionFacts& f) { return f.name == *action; });
+      if (found == kActions.end()) {
+        args.fail(args.name("action") + " must be one of undo, redo, cut, copy, paste, select_all");
+      } else {
+        item = predefined(found->action);
+      }
+    }
+  }
+
+  const bool named = item.kind != MenuItemKind::Separator && item.kind != MenuItemKind::Predefined;
+  if (named) {
+    item.id = args.text("id", limits::kIdBytes).value_or("");
+    item.text = args.text("text", limits::kTextBytes).value_or("");
+  } else {
+    if (auto id = args.optional_text("id", limits::kIdBytes)) item.id = *id;
+    if (auto text = args.optional_text("text", limits::kTextBytes)) item.text = *text;
+  }
+  if (named && args.ok() && item.id.empty()) args.fail(args.name("id") + " must not be empty");
+
+  if (item.kind != MenuItemKind::Separator) {
+    if (auto enabled = args.optional_flag("enabled")) item.enabled = *enabled;
+    if (auto icon = args.optional_id("icon")) {
+      if (const config::RgbaImage* image = images(args, "icon", *icon)) item.icon = *image;
+    }
+  }
+  if (item.kind == MenuItemKind::Check) {
+    if (auto checked = args.optional_flag("checked")) item.checked = *checked;
+  }
+  if (item.kind == MenuItemKind::Plain || item.kind == MenuItemKind::Check || item.kind == MenuItemKind::Predefined) {
+    if (args.member("accelerator")) {
+      if (auto text = args.optional_text("accelerator", 64)) {
+        item.accelerator = parse_accelerator(*text);
+        if (!item.accelerator) args.fail(args.name("accelerator") + " is not a key combination: \"" + *text + "\"");
+      } else {
+        item.accelerator.reset();
+      }
+    }
+  }
+  if (item.kind == MenuItemKind::Submenu && args.has("items")) {
+    if (depth >= limits::kMenuDepth) {
+      args.fail("submenus nest deeper than " + std::to_string(limits::kMenuDepth) + " levels");
+    } else if (const json::Array* children = args.array("items", limits::kMenuItems)) {
+      auto read = read_menu_items(args, *children, where + ".items", images, depth + 1);
+      if (read) item.items = std::move(*read);
+    }
+  }
+  if (!parent.absorb(args)) return std::nullopt;
+  return item;
+}
+
+void collect_ids(const std::vector<MenuItemModel>& items, std::set<std::string_view>& seen, std::string& duplicate) {
+  for (const auto& item : items) {
+    if (!item.id.empty() && !seen.insert(item.id).second && duplicate.empty()) duplicate = item.id;
+    collect_ids(item.items, seen, duplicate);
+  }
+}
+
+}  // namespace
+
+std::string Accelerator::text() const {
+  std::string out;
+  if (ctrl) out += "Ctrl+";
+  if (alt) out += "Alt+";
+  if (shift) out += "Shift+";
+  if (super) out += "Super+";
+  return out + key;
+}
+
+std::optional<Accelerator> parse_accelerator(std::string_view text) {
+  Accelerator accelerator;
+  std::string_view rest = text;
+  // "Ctrl++" (and "+" alone): the key is the plus key itself.
+  const bool plus_key = rest == "+" || rest.ends_with("++");
+  rest.remove_suffix(plus_key ? std::min<std::size_t>(rest.size(), 2) : 0);
+  std::vector<std::string_view> tokens;
+  for (std::size_t start = 0; !rest.empty();) {
+    auto plus = rest.find('+', start);
+    tokens.push_back(rest.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start));
+    if (plus == std::string_view::npos) break;
+    start = plus + 1;
+  }
+  if (plus_key) {
+    accelerator.key = "Plus";
+  } else {
+    if (tokens.empty()) return std::nullopt;
+    auto key = canonical_key(tokens.back());
+    if (!key) return std::nullopt;
+    accelerator.key = *key;
+    tokens.pop_back();
+  }
+  for (std::string_view token : tokens) {
+    const std::string modifier = lower(token);
+    if (modifier == "ctrl" || modifier == "control" || modifier == "cmdorctrl" || modifier == "cmdorcontrol" ||
+        modifier == "commandorctrl" || modifier == "commandorcontrol") {
+      accelerator.ctrl = true;
+    } else if (modifier == "alt" || modifier == "option") {
+      accelerator.alt = true;
+    } else if (modifier == "shift") {
+      accelerator.shift = true;
+    } else if (modifier == "super" || modifier == "meta" || modifier == "cmd" || modifier == "command") {
+      accelerator.super = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return accelerator;
+}
+
+MenuItemModel* find_menu_item(std::vector<MenuItemModel>& items, std::string_view id) {
+  if (id.empty()) return nullptr;
+  for (auto& item : items) {
+    if (item.id == id) return &item;
+    if (MenuItemModel* found = find_menu_item(item.items, id)) return found;
+  }
+  return nullptr;
+}
+
+const MenuItemModel* find_menu_item(const std::vector<MenuItemModel>& items, std::string_view id) {
+  return find_menu_item(const_cast<std::vector<MenuItemModel>&>(items), id);
+}
+
+std::size_t count_menu_items(const std::vector<MenuItemModel>& items) {
+  std::size_t count = items.size();
+  for (const auto& item : items) count += count_menu_items(item.items);
+  return count;
+}
+
+std::size_t menu_depth(const std::vector<MenuItemModel>& items) {
+  std::size_t deepest = 0;
+  for (const auto& item : items) {
+    if (item.kind == MenuItemKind::Submenu) deepest = std::max(deepest, menu_depth(item.items));
+  }
+  return 1 + deepest;
+}
+
+bool check_menu(Arguments& args, const std::vector<MenuItemModel>& items) {
+  if (count_menu_items(items) > limits::kMenuItems) {
+    return args.fail("a menu holds at most " + std::to_string(limits::kMenuItems) + " items, submenus included");
+  }
+  if (menu_depth(items) > limits::kMenuDepth) {
+    return args.fail("submenus nest deeper than " + std::to_string(limits::kMenuDepth) + " levels");
+  }
+  std::set<std::string_view> seen;
+  std::string duplicate;
+  collect_ids(items, seen, duplicate);
+  if (!duplicate.empty()) return args.fail("the menu would hold two items with the id \"" + duplicate + "\"");
+  return true;
+}
+
+std::optional<std::vector<MenuItemModel>> read_menu_items(Arguments& args, const json::Array& items,
+                                                          const std::string& where, const ImageLookup& images,
+                                                          std::size_t depth) {
+  std::vector<MenuItemModel> read;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    auto item = read_item(args, items[i], where + "[" + std::to_string(i) + "]", images, depth);
+    if (!item) return std::nullopt;
+    read.push_back(std::move(*item));
+  }
+  return read;
+}
+
+json::Value describe_menu_item(const MenuItemModel& item) {
+  json::Object out;
+  out.emplace("id", item.id.empty() ? json::Value() : json::Value(item.id));
+  out.emplace("kind", kind_name(item.kind));
+  if (item.kind == MenuItemKind::Separator) return out;
+  out.emplace("text", item.text);
+  out.emplace("enabled", item.enabled);
+  out.emplace("icon", item.icon ? json::Value(json::Object{{"width", item.icon->width}, {"height", item.icon->height}})
+                                : json::Value());
+  if (item.kind == MenuItemKind::Check) out.emplace("checked", item.checked);
+  if (item.kind == MenuItemKind::Submenu) {
+    out.emplace("items", describe_menu_items(item.items));
+  } else {
+    out.emplace("accelerator", item.accelerator ? json::Value(item.accelerator->text()) : json::Value());
+  }
+  if (item.kind == MenuItemKind::Predefined) out.emplace("action", edit_action_name(item.action));
+  return out;
+}
+
+json::Value describe_menu_items(const std::vector<MenuItemModel>& items) {
+  json::Array all;
+  for (const auto& item : items) all.push_back(describe_menu_item(item));
+  return all;
+}
+
+std::vector<MenuItemModel> default_menu_items() {
+  MenuItemModel edit;
+  edit.kind = MenuItemKind::Submenu;
+  edit.id = "edit";
+  edit.text = "Edit";
+  MenuItemModel separator;
+  separator.kind = MenuItemKind::Separator;
+  edit.items = {predefined(EditAction::Undo), predefined(EditAction::Redo), separator,
+                predefined(EditAction::Cut),  predefined(EditAction::Copy), predefined(EditAction::Paste),
+                predefined(EditAction::SelectAll)};
+  return {edit};
+}
+
+std::string_view edit_action_name(EditAction action) { return facts_of(action).name; }
+
+}  // namespace quillomar::shell

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+// The path family: base directories and the pure path functions, on text arguments.
+#include "commands/page_families.h"
+#include "commands/page_limits.h"
+
+namespace quillomar::shell {
+namespace {
+
+// A path argument: text of at most limits::kPathBytes without a NUL character, which no POSIX path holds.
+std::optional<std::string> path_text(Arguments& args, std::string_view key) {
+  auto text = args.text(key, limits::kPathBytes);
+  if (text && text->find('\0') != std::string::npos) {
+    args.fail(args.name(key) + " holds a NUL character");
+    return std::nullopt;
+  }
+  return text;
+}
+
+std::optional<std::vector<std::string>> path_list(Arguments& args, std::string_view key) {
+  const json::Array* items = args.array(key, limits::kPathParts);
+  if (!items) return std::nullopt;
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    const std::string* part = (*items)[i].as_string();
+    const std::string where = std::string(key) + "[" + std::to_string(i) + "]";
+    if (!part) {
+      args.fail("\"" + where + "\" must be a string");
+      return std::nullopt;
+    }
+    if (part->size() > limits::kPathBytes || part->find('\0') != std::string::npos) {
+      args.fail("\"" + where + "\" is longer than " + std::to_string(limits::kPathBytes) +
+                " bytes or holds a NUL character");
+      return std::nullopt;
+    }
+    parts.push_back(*part);
+  }
+  return parts;
+}
+
+}  // namespace
+
+PageFamilies::Answer PageFamilies::serve_path(std::string_view name, Arguments& args) {
+  if (name == "resolve_directory") {
+    auto directory = args.text("directory", 64);
+    std::optional<std::string> below;
+    if (args.has("path")) below = path_text(args, "path");
+    if (!args.ok()) return std::nullopt;
+    auto base = paths::base_directory(*directory, env_, context_.identifier);
+    if (!base) {
+      args.fail(base.error().description);
+      return std::nullopt;
+    }
+    if (!below || below->empty()) return json::Value(base.value());
+    std::vector<std::string> parts{base.value(), *below};
+    return json::Value(paths::join(parts));
+  }
+  if (name == "resolve" || name == "join") {
+    auto parts = path_list(args, "paths");
+    if (!parts) return std::nullopt;
+    return json::Value(name == "join" ? paths::join(*parts) : paths::resolve(*parts, env_.cwd));
+  }
+  auto path = path_text(args, "path");
+  std::optional<std::string> suffix;
+  if (name == "basename") suffix = args.optional_text("ext", limits::kPathBytes);
+  if (!args.ok()) return std::nullopt;
+  if (name == "normalize") return json::Value(paths::normalize(*path));
+  if (name == "dirname") return json::Value(paths::dirname(*path));
+  if (name == "extname") return json::Value(paths::extname(*path));
+  if (name == "basename") return json::Value(paths::basename(*path, suffix.value_or("")));
+  if (name == "is_absolute") return json::Value(paths::is_absolute(*path));
+  return std::nullopt;
+}
+
+}  // namespace quillomar::shell

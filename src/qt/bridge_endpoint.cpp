@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#include "qt/bridge_endpoint.h"
+
+#include <QPointer>
+#include <QWebChannel>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+#include "bridge/bridge_script.h"
+#include "qt/gui_thread.h"
+#include "qt/qt_app.h"
+
+namespace quillomar::shell::qt {
+namespace {
+
+constexpr BridgeChannel kChannel{"quillomar_bridge", "call", "answered", "opened", "delivered"};
+
+// The addresses the web engine gives for the calling document. The page's url() moves ahead to
+// the address of a new navigation as soon as it starts, and its history's current item moves to
+// the target of a back or forward navigation before that commits; when the two differ a
+// navigation is under way and the call is held to both.
+std::vector<std::string> page_addresses(QWebEnginePage* page) {
+  const QWebEngineHistoryItem current = page->history()->currentItem();
+  std::string committed = current.isValid() ? current.url().toString(QUrl::FullyEncoded).toStdString() : "";
+  std::string shown = page->url().toString(QUrl::FullyEncoded).toStdString();
+  if (committed == shown) return {committed};
+  return {committed, shown};
+}
+
+}  // namespace
+
+BridgeEndpoint::BridgeEndpoint(QtApp* app, PageBridge& bridge, QWebEnginePage* page, std::string window_label)
+    : QObject(page), app_(app), bridge_(bridge), page_(page), window_label_(std::move(window_label)) {}
+
+void BridgeEndpoint::call(const QString& key, const QString& id, const QString& command,
+                          const QString& arguments_json) {
+  PageCall call{key.toStdString(), command.toStdString(), arguments_json.toStdString(), page_addresses(page_),
+                CallSource{window_label_, window_label_, id.section(':', 0, 0).toStdString()}};
+  QPointer<BridgeEndpoint> self(this);
+  bridge_.receive(std::move(call), [app = app_, self, id](bool ok, std::string payload) {
+    run_on_gui(app, [self, id, ok, payload = QString::fromStdString(payload)] {
+      if (self) emit self->answered(id, ok, payload);
+    });
+  });
+}
+
+void BridgeEndpoint::opened(const QString& key, const QString& document) {
+  bridge_.document_opened(key.toStdString(), CallSource{window_label_, window_label_, document.toStdString()},
+                          page_addresses(page_));
+}
+
+void install_page_bridge(QtApp* app, PageBridge& bridge, QWebEnginePage* page, const std::string& window_label) {
+  auto* channel = new QWebChannel(page);
+  channel->registerObject(QString::fromUtf8(kChannel.object.data(), kChannel.object.size()),
+                          new BridgeEndpoint(app, bridge, page, window_label));
+  page->setWebChannel(channel, QWebEngineScript::MainWorld);
+  QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
+                   [&bridge, window_label] { bridge.webview_closed(window_label); });
+
+  QWebEngineScript script;
+  script.setName("quillomar-bridge");
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  script.setSourceCode(QString::fromStdString(bridge_script(bridge.key().text(), kChannel)));
+  page->scripts().insert(script);
+}
+
+}  // namespace quillomar::shell::qt

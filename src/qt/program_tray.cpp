@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+#include "qt/program_tray.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
+#include "qt/gui_thread.h"
+#include "qt/icon_set.h"
+#include "qt/qt_app.h"
+
+namespace quillomar::shell::qt {
+namespace {
+
+const Error kNotOnEventLoop{"menus and tray icons are made on the event-loop thread"};
+
+// The configuration's default window icon is drawn from the whole icon set; any other image
+// stands alone.
+Result<QIcon> tray_image(const std::optional<config::RgbaImage>& image,
+                         const std::optional<config::RgbaImage>& default_window_icon) {
+  if (!image) return QIcon();
+  std::optional<QIcon> icon = icon_from_rgba(*image);
+  if (!icon) {
+    return Error{"the tray icon image is not " + std::to_string(image->width) + "x" +
+                 std::to_string(image->height) + " RGBA pixels"};
+  }
+  if (default_window_icon && image->width == default_window_icon->width &&
+      image->pixels == default_window_icon->pixels) {
+    return application_icon(default_window_icon);
+  }
+  return *icon;
+}
+
+}  // namespace
+
+QtMenuItem::~QtMenuItem() {
+  if (action_) action_->deleteLater();
+}
+
+Result<bool> QtMenuItem::is_checked() {
+  // The action lives as long as this handle: nothing else deletes it.
+  if (!action_) return Error{"menu item " + id_ + " is gone"};
+  auto answer = ask_gui(action_.data(), [action = action_]() -> std::optional<bool> {
+    if (!action || !action->isCheckable()) return std::nullopt;
+    return action->isChecked();
+  });
+  if (!answer) return Error{"menu item " + id_ + " has no checked state"};
+  return *answer;
+}
+
+QtMenu::QtMenu(std::vector<std::shared_ptr<MenuItem>> items) : items_(std::move(items)), menu_(new QMenu()) {
+  for (const auto& item : items_) {
+    if (auto* qt_item = dynamic_cast<QtMenuItem*>(item.get()); qt_item && qt_item->action()) {
+      menu_->addAction(qt_item->action());
+    }
+  }
+}
+
+QtMenu::~QtMenu() {
+  if (menu_) menu_->deleteLater();
+}
+
+QtTray::QtTray(QtApp* app, TrayIconOptions options)
+    : QObject(app), app_(app), options_(std::move(options)), icon_(new QSystemTrayIcon(this)) {
+  auto* menu = dynamic_cast<QtMenu*>(options_.menu.get());
+  if (menu && menu->menu()) {
+    icon_->setContextMenu(menu->menu());  // opens on a right click
+    for (const auto& item : menu->items()) {
+      auto* qt_item = dynamic_cast<QtMenuItem*>(item.get());
+      if (!qt_item || !qt_item->action()) continue;
+      // A checkable action has already flipped when triggered is emitted.
+      connect(qt_item->action(), &QAction::triggered, this, [this, id = qt_item->id()] {
+        if (options_.on_menu) options_.on_menu(app_handle(), id);
+      });
+    }
+  }
+  connect(icon_, &QSystemTrayIcon::activated, this, &QtTray::on_activated);
+}
+
+std::shared_ptr<AppHandle> QtTray::app_handle() const { return std::make_shared<QtAppHandle>(app_); }
+
+void QtTray::show(const QIcon& image) {
+  icon_->setIcon(image);
+  icon_->setToolTip(QString::fromStdString(options_.tooltip));
+  icon_->show();
+}
+
+void QtTray::on_activated(QSystemTrayIcon::ActivationReason reason) {
+  switch (reason) {
+    case QSystemTrayIcon::Trigger:
+      // Qt reports a left click as one activation; the program sees it as the button's release.
+      deliver_click(TrayEvent::Kind::Click, TrayEvent::Button::Left);
+      if (options_.menu_on_left_click) {
+        if (auto* menu = dynamic_cast<QtMenu*>(options_.menu.get()); menu && menu->menu()) {
+          menu->menu()->popup(QCursor::pos());
+        }
+      }
+      break;
+    case QSystemTrayIcon::DoubleClick:
+      deliver_click(TrayEvent::Kind::DoubleClick, TrayEvent::Button::Left);
+      break;
+    case QSystemTrayIcon::MiddleClick:
+      deliver_click(TrayEvent::Kind::Click, TrayEvent::Button::Middle);
+      break;
+    case QSystemTrayIcon::Context:  // Qt opens the context menu itself
+      deliver_click(TrayEvent::Kind::Click, TrayEvent::Button::Right);
+      break;
+    case QSystemTrayIcon::Unknown:
+      break;
+  }
+}
+
+void QtTray::deliver_click(TrayEvent::Kind kind, TrayEvent::Button button) {
+  if (!options_.on_click) return;
+  TrayEvent event;
+  event.kind = kind;
+  event.button = button;
+  event.button_state = TrayEvent::ButtonState::Up;
+  const QPoint pointer = QCursor::pos();
+  event.position = {double(pointer.x()), double(pointer.y())};
+  const QRect rect = icon_->geometry();
+  event.icon_rect = {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
+  QtTrayIcon tray(this);
+  options_.on_click(tray, event);
+}
+
+std::shared_ptr<AppHandle> QtTrayIcon::app() {
+  if (!tray_) return nullptr;
+  return tray_->app_handle();
+}
+
+Result<std::shared_ptr<MenuItem>> QtAppHandle::create_menu_item(MenuItemOptions options) {
+  if (!on_gui_thread(app_)) return kNotOnEventLoop;
+  auto* action = new QAction(QString::fromStdString(options.text));
+  action->setEnabled(options.enabled);
+  if (options.kind == MenuItemOptions::Kind::Check) {
+    action->setCheckable(true);
+    action->setChecked(options.checked);
+  }
+  return std::shared_ptr<MenuItem>(std::make_shared<QtMenuItem>(std::move(options.id), action));
+}
+
+Result<std::shared_ptr<Menu>> QtAppHandle::create_menu(std::vector<std::shared_ptr<MenuItem>> items) {
+  if (!on_gui_thread(app_)) return kNotOnEventLoop;
+  for (const auto& item : items) {
+    if (!dynamic_cast<QtMenuItem*>(item.get())) return Error{"a menu item of another shell"};
+  }
+  return std::shared_ptr<Menu>(std::make_shared<QtMenu>(std::move(items)));
+}
+
+Result<std::shared_ptr<TrayIcon>> QtAppHandle::create_tray_icon(TrayIconOptions options) {
+  if (!on_gui_thread(app_)) return kNotOnEventLoop;
+  if (options.menu && !dynamic_cast<QtMenu*>(options.menu.get())) return Error{"a menu of another shell"};
+  Result<QIcon> image = tray_image(options.icon, app_->default_window_icon);
+  if (!image) return image.error();
+  auto* tray = new QtTray(app_, std::move(options));
+  tray->show(image.value());
+  return std::shared_ptr<TrayIcon>(std::make_shared<QtTrayIcon>(tray));
+}
+
+std::optional<config::RgbaImage> QtAppHandle::default_window_icon() { return app_->default_window_icon; }
+
+}  // namespace quillomar::shell::qt

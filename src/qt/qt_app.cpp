@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+#include "qt/qt_app.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+#include <QWebEngineView>
+
+#include "qt/desktop_focus.h"
+#include "qt/gui_thread.h"
+
+namespace quillomar::shell::qt {
+
+void QtApp::add_window(const std::string& label, MainWindow* window) {
+  std::lock_guard lock(mutex_);
+  windows_[label] = window;
+}
+
+MainWindow* QtApp::find_window(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.data();
+}
+
+std::vector<std::string> QtApp::window_labels() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : windows_) {
+    if (window) labels.push_back(label);
+  }
+  return labels;
+}
+
+void QtApp::close_all_windows() {
+  std::map<std::string, QPointer<MainWindow>> windows;
+  {
+    std::lock_guard lock(mutex_);
+    windows.swap(windows_);
+  }
+  for (auto& [label, window] : windows) delete window.data();
+}
+
+template <class Action>
+Status QtWindow::request(Action action) {
+  if (!app_->find_window(label_)) return Error{"window " + label_ + " not found"};
+  run_on_gui(app_, [app = app_, label = label_, action] {
+    if (MainWindow* window = app->find_window(label)) action(*window);
+  });
+  return {};
+}
+
+template <class Query>
+Result<bool> QtWindow::query(Query query) {
+  auto answer = ask_gui(app_, [app = app_, label = label_, query]() -> std::optional<bool> {
+    MainWindow* window = app->find_window(label);
+    if (!window) return std::nullopt;
+    return query(*window);
+  });
+  if (!answer) return Error{"window " + label_ + " not found"};
+  return *answer;
+}
+
+Status QtWindow::unminimize() {
+  return request([](MainWindow& w) {
+    if (w.isMinimized()) w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+  });
+}
+
+Status QtWindow::show() {
+  return request([](MainWindow& w) {
+    w.show();
+    w.raise();
+  });
+}
+
+Status QtWindow::hide() {
+  return request([](MainWindow& w) { w.hide(); });
+}
+
+Status QtWindow::set_focus() {
+  return request([](MainWindow& w) {
+    w.raise();
+    w.activateWindow();
+  });
+}
+
+Result<bool> QtWindow::is_visible() {
+  return query([](MainWindow& w) { return w.isVisible(); });
+}
+
+Result<bool> QtWindow::is_focused() {
+  return query([](MainWindow& w) { return is_active_on_desktop(w); });
+}
+
+Status QtWindow::minimize() {
+  return request([](MainWindow& w) { w.showMinimized(); });
+}
+
+Result<bool> QtWindow::desktop_has_tray() {
+  // Asked anew each time: a tray host may come and go while the application runs.
+  return query([](MainWindow&) { return QSystemTrayIcon::isSystemTrayAvailable(); });
+}
+
+Status QtWindow::navigate(const config::Url& url) {
+  QUrl target(QString::fromStdString(url.text));
+  if (!target.isValid()) return Error{"invalid address " + url.text};
+  return request([target](MainWindow& w) { w.view()->setUrl(target); });
+}
+
+std::shared_ptr<Window> QtAppHandle::get_window(std::string_view label) {
+  std::string name(label);
+  if (!app_->find_window(name)) return nullptr;
+  return std::make_shared<QtWindow>(app_, std::move(name));
+}
+
+void QtAppHandle::post(std::function<void()> task) {
+  QMetaObject::invokeMethod(app_, std::move(task), Qt::QueuedConnection);
+}
+
+void QtAppHandle::exit(int status) {
+  run_on_gui(app_, [status] { QCoreApplication::exit(status); });
+}
+
+}  // namespace quillomar::shell::qt

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// The Qt backend of the window shell, built as a library of its own that the executable loads
+// after the single-instance check.
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QImage>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <cstdio>
+#include <cstdlib>
+
+#include "commands/page_bridge.h"
+#include "qt/bridge_endpoint.h"
+#include "qt/icon_set.h"
+#include "qt/local_scheme.h"
+#include "qt/main_window.h"
+#include "qt/qt_app.h"
+#include "qt/qt_desktop.h"
+#include "qt/qt_page_objects.h"
+#include "qt/quit_request.h"
+#include "config/settings.h"
+#include "shell/shell.h"
+
+namespace quillomar::shell::qt {
+namespace {
+
+// The default window icon together with the larger sizes of the icon set.
+QIcon window_icon(const config::Context& context) { return application_icon(context.default_window_icon); }
+
+QIcon process_icon(const config::Context& context) {
+#ifdef Q_OS_MACOS
+  QImage icns = QImage::fromData(context.app_icon_icns.data(), int(context.app_icon_icns.size()), "ICNS");
+  if (!icns.isNull()) return QIcon(QPixmap::fromImage(icns));
+#endif
+  return window_icon(context);
+}
+
+// Website data (cookies, storage, cache) is kept per user under the application's identifier, so
+// a user stays logged in to the platform across restarts.
+QWebEngineProfile* make_profile(const config::Context& context, QObject* parent) {
+  const QString id = QString::fromStdString(context.identifier);
+  auto* profile = new QWebEngineProfile(id, parent);
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/" + id;
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/" + id;
+  profile->setPersistentStoragePath(data + "/webengine");
+  profile->setCachePath(cache + "/webengine");
+  profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+  profile->installUrlSchemeHandler(QByteArray::fromStdString(context.local_scheme),
+                                   new LocalSchemeHandler(context.packaged_pages, profile));
+  return profile;
+}
+
+void place(MainWindow& window, const config::WindowConfig& config) {
+  window.setWindowTitle(QString::fromStdString(config.title));
+  window.setMinimumSize(config.min_width, config.min_height);
+  const QSize size(config.width, config.height);
+  if (config.center && window.screen()) {
+    window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size,
+                                           window.screen()->availableGeometry()));
+  } else {
+    window.resize(size);
+  }
+}
+
+MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, PageBridge& bridge,
+                          const config::Context& context, const config::WindowConfig& config) {
+  const std::string label = config.label;
+  auto* window = new MainWindow(profile, [&app, label] {
+    QtWindow target(&app, label);
+    WindowEvent event{WindowEvent::Kind::CloseRequested};
+    dispatch_window_event(app.builder(), target, event);
+    return !event.close_prevented;
+  });
+  window->setWindowIcon(window_icon(context));
+  install_page_bridge(&app, bridge, window->view()->page(), label);
+  place(*window, config);
+  app.add_window(label, window);
+  window->view()->setUrl(QUrl(QString::fromStdString(config::resolve_start_page(context, config))));
+  if (config.visible) {
+    window->show();
+    if (config.focus) window->activateWindow();
+  }
+  return window;
+}
+
+class QtBackend : public Backend {
+ public:
+  Status run(Builder builder, config::Context context) override {
+    auto key = BridgeKey::generate();
+    if (!key) return key.error();
+    register_local_scheme(context.local_scheme);
+    static int argc = 1;
+    static char name[] = "quillomar-desktop";
+    static char* argv[] = {name, nullptr};
+    const int status = run_application(argc, argv, std::move(builder), context, key.value());
+    // Background threads that still hold application handles are not waited for.
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+
+ private:
+  static int run_application(int& argc, char** argv, Builder builder, const config::Context& context,
+                             const BridgeKey& key) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromStdString(context.product_name));
+    QApplication::setApplicationVersion(QString::fromStdString(std::string(config::kVersion)));
+    // The desktop entry's name, which Wayland compositors match the window's app id against. Qt's
+    // Wayland plugin cuts a trailing ".desktop" off the name, which would cut it off the
+    // identifier itself, so the entry's whole file name goes there.
+    const QString desktop_file = QString::fromStdString(context.identifier);
+    QApplication::setDesktopFileName(QApplication::platformName().startsWith(QLatin1String("wayland"))
+                                         ? desktop_file + QLatin1String(".desktop")
+                                         : desktop_file);
+    QApplication::setWindowIcon(process_icon(context));
+    // The application lives in the tray: hiding or closing windows never ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // A quit from the application menu or the session ends the application without asking the
+    // windows, which only hide on a close.
+    QuitRequestFilter quit_requests;
+    application.installEventFilter(&quit_requests);
+
+    auto* app = new QtApp(std::move(builder));
+    app->default_window_icon = context.default_window_icon;
+    QWebEngineProfile* profile = make_profile(context, app);
+    auto handle = std::make_shared<QtAppHandle>(app);
+    QtDesktop desktop(app);
+    QtPageObjects page_objects(app);
+    PageBridge bridge(context, key, app->builder().command_handler(), desktop, page_objects);
+
+    QTimer::singleShot(0, app, [&] {
+      for (const auto& window : context.windows) create_window(*app, profile, bridge, context, window);
+      run_setup_step(app->builder(), handle);
+    });
+    const int status = QApplication::exec();
+
+    // Pages go before their profile, and the application object last: the web engine writes
+    // cookies and storage out as it shuts down.
+    app->close_all_windows();
+    desktop.close_devtools();
+    delete profile;
+    return status;
+  }
+};
+
+}  // namespace
+}  // namespace quillomar::shell::qt
+
+extern "C" __attribute__((visibility("default"))) quillomar::shell::Backend* quillomar_create_shell_backend() {
+  return new quillomar::shell::qt::QtBackend();
+}
