@@ -17,8 +17,12 @@ TEST_PACKAGES=(
   desktop-file-utils appstream
   locales  # the locale sources that a unit test builds a decimal-comma locale from (localedef)
   libsm6 libice6  # the session-manager libraries the logout test speaks to the application with
+<<<<<<< HEAD
   dex  # runs the XDG autostart entries of a home as a session start does
   weston  # a headless Wayland compositor for the Wayland start test
+=======
+  python3-dbus python3-gi xclip  # the recording notification service and the clipboard check
+>>>>>>> main
 )
 
 # Installs whichever of the given packages are missing (root only; others get a hint).

@@ -85,6 +85,7 @@ void QtTray::show(const QIcon& image) {
   icon_->setIcon(image);
   icon_->setToolTip(QString::fromStdString(options_.tooltip));
   icon_->show();
+  emit app_->tray_icon_created(icon_);
 }
 
 void QtTray::on_activated(QSystemTrayIcon::ActivationReason reason) {

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,10 @@ class QtApp : public QObject {
   // Any thread; the labels of the windows that still exist, in label order.
   std::vector<std::string> window_labels();
   void close_all_windows();
+
+ Q_SIGNALS:
+  // A tray icon of the program is shown; balloon notices go to the latest one.
+  void tray_icon_created(QSystemTrayIcon* icon);
 
  private:
   Builder builder_;

@@ -15,14 +15,20 @@
 #include <cstdlib>
 
 #include "commands/page_bridge.h"
+#include "permissions/permission_requests.h"
 #include "qt/bridge_endpoint.h"
+#include "qt/desktop_notifications.h"
 #include "qt/icon_set.h"
 #include "qt/local_scheme.h"
 #include "qt/main_window.h"
+#include "qt/permission_prompt.h"
 #include "qt/qt_app.h"
 #include "qt/qt_desktop.h"
 #include "qt/qt_page_objects.h"
 #include "qt/quit_request.h"
+#include "qt/web_notifications.h"
+#include "qt/web_permissions.h"
+#include "shell/window_lifecycle.h"
 #include "config/settings.h"
 #include "shell/shell.h"
 
@@ -68,7 +74,8 @@ void place(MainWindow& window, const config::WindowConfig& config) {
 }
 
 MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, PageBridge& bridge,
-                          const config::Context& context, const config::WindowConfig& config) {
+                          permissions::PermissionRequests& permissions, const config::Context& context,
+                          const config::WindowConfig& config) {
   const std::string label = config.label;
   auto* window = new MainWindow(profile, [&app, label] {
     QtWindow target(&app, label);
@@ -78,6 +85,7 @@ MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, PageBridge& br
   });
   window->setWindowIcon(window_icon(context));
   install_page_bridge(&app, bridge, window->view()->page(), label);
+  apply_permissions(window->view()->page(), permissions, context);
   place(*window, config);
   app.add_window(label, window);
   window->view()->setUrl(QUrl(QString::fromStdString(config::resolve_start_page(context, config))));
@@ -131,9 +139,24 @@ class QtBackend : public Backend {
     QtDesktop desktop(app);
     QtPageObjects page_objects(app);
     PageBridge bridge(context, key, app->builder().command_handler(), desktop, page_objects);
+    auto main_window = [app]() -> QWidget* { return app->find_window(std::string(config::kMainWindowLabel)); };
+    auto reveal = [handle] {
+      if (auto window = handle->get_window(config::kMainWindowLabel)) shell::reveal_main_window(*window);
+    };
+    PermissionPrompt prompt(main_window, app);
+    permissions::PermissionRequests permissions(context, handle, prompt);
+    const QString identifier = QString::fromStdString(context.identifier);
+    auto* notices = new DesktopNotifications(QString::fromStdString(context.product_name), identifier, identifier, app);
+    QObject::connect(app, &QtApp::tray_icon_created, notices, [notices](QSystemTrayIcon* tray) {
+      notices->set_fallback_tray(tray);
+    });
+    auto* web_notifications = new WebNotifications(*notices, reveal, main_window, app);
+    profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
+      web_notifications->present(std::move(notification));
+    });
 
     QTimer::singleShot(0, app, [&] {
-      for (const auto& window : context.windows) create_window(*app, profile, bridge, context, window);
+      for (const auto& window : context.windows) create_window(*app, profile, bridge, permissions, context, window);
       run_setup_step(app->builder(), handle);
     });
     const int status = QApplication::exec();
