@@ -4,12 +4,12 @@
 
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
-  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libxcb1-dev
   nlohmann-json3-dev
   dpkg-dev file
 )
 RUN_PACKAGES=(
-  qt6-qpa-plugins libqt6webenginecore6-bin libgl1-mesa-dri fonts-dejavu-core
+  qt6-qpa-plugins qt6-wayland libqt6webenginecore6-bin libgl1-mesa-dri fonts-dejavu-core
   xvfb xauth openbox dbus
 )
 TEST_PACKAGES=(
@@ -18,6 +18,8 @@ TEST_PACKAGES=(
   desktop-file-utils appstream
   locales  # the locale sources that a unit test builds a decimal-comma locale from (localedef)
   libsm6 libice6  # the session-manager libraries the logout test speaks to the application with
+  dex  # runs the XDG autostart entries of a home as a session start does
+  weston  # a headless Wayland compositor for the Wayland start test
   python3-dbus python3-gi xclip  # the recording notification service and the clipboard check
 )
 
