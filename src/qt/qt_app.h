@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,10 @@ class QtApp : public QObject {
   std::vector<std::string> window_labels();
   void close_all_windows();
 
+ Q_SIGNALS:
+  // A tray icon of the program is shown; balloon notices go to the latest one.
+  void tray_icon_created(QSystemTrayIcon* icon);
+
  private:
   Builder builder_;
   std::mutex mutex_;  // guards windows_, which other threads look up
@@ -49,6 +54,8 @@ class QtWindow : public Window {
   Status set_focus() override;
   Result<bool> is_visible() override;
   Result<bool> is_focused() override;
+  Status minimize() override;
+  Result<bool> desktop_has_tray() override;
   Status navigate(const config::Url& url) override;
   Result<bool> is_on_page(const config::Url& url) override;
 

@@ -17,14 +17,25 @@
 #include "base/startup_trace.h"
 #include "commands/page_bridge.h"
 #include "qt/after_first_exposure.h"
+#include "permissions/permission_requests.h"
 #include "qt/bridge_endpoint.h"
+#include "qt/desktop_notifications.h"
+#include "qt/load_failures.h"
+#include "qt/download_manager.h"
+#include "qt/icon_set.h"
 #include "qt/local_scheme.h"
 #include "qt/main_window.h"
+#include "qt/permission_prompt.h"
 #include "qt/qt_app.h"
 #include "qt/qt_desktop.h"
 #include "qt/qt_page_objects.h"
 #include "qt/quit_request.h"
 #include "qt/startup_milestones.h"
+#include "qt/user_notice.h"
+#include "qt/window_behaviour.h"
+#include "qt/web_notifications.h"
+#include "qt/web_permissions.h"
+#include "shell/window_lifecycle.h"
 #include "config/settings.h"
 #include "shell/shell.h"
 
@@ -34,14 +45,10 @@ namespace {
 // How long the setup step waits for the window to appear before it runs all the same.
 constexpr std::chrono::milliseconds kSetupWaitForWindow{2000};
 
-QIcon window_icon(const config::Context& context) {
-  if (!context.default_window_icon) return {};
-  const auto& icon = *context.default_window_icon;
-  QImage image(icon.pixels.data(), icon.width, icon.height, icon.width * 4, QImage::Format_RGBA8888);
-  return QIcon(QPixmap::fromImage(image.copy()));
-}
+// The default window icon together with the larger sizes of the icon set.
+QIcon window_icon(const config::Context& context) { return application_icon(context.default_window_icon); }
 
-QIcon application_icon(const config::Context& context) {
+QIcon process_icon(const config::Context& context) {
 #ifdef Q_OS_MACOS
   QImage icns = QImage::fromData(context.app_icon_icns.data(), int(context.app_icon_icns.size()), "ICNS");
   if (!icns.isNull()) return QIcon(QPixmap::fromImage(icns));
@@ -77,7 +84,8 @@ void place(MainWindow& window, const config::WindowConfig& config) {
 }
 
 MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, PageBridge& bridge,
-                          const config::Context& context, const config::WindowConfig& config) {
+                          permissions::PermissionRequests& permissions, const config::Context& context,
+                          const config::WindowConfig& config) {
   const std::string label = config.label;
   auto* window = new MainWindow(profile, [&app, label] {
     QtWindow target(&app, label);
@@ -87,6 +95,9 @@ MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, PageBridge& br
   });
   window->setWindowIcon(window_icon(context));
   install_page_bridge(&app, bridge, window->view()->page(), label);
+  install_window_behaviour(*window, context.local_scheme);
+  apply_permissions(window->view()->page(), permissions, context);
+  report_load_failures(&app, window->view()->page(), label);
   place(*window, config);
   app.add_window(label, window);
   trace_first_loads(window->view()->page());
@@ -123,8 +134,14 @@ class QtBackend : public Backend {
     base::trace_startup("application object made");
     QApplication::setApplicationName(QString::fromStdString(context.product_name));
     QApplication::setApplicationVersion(QString::fromStdString(std::string(config::kVersion)));
-    QApplication::setDesktopFileName(QString::fromStdString(context.identifier));
-    QApplication::setWindowIcon(application_icon(context));
+    // The desktop entry's name, which Wayland compositors match the window's app id against. Qt's
+    // Wayland plugin cuts a trailing ".desktop" off the name, which would cut it off the
+    // identifier itself, so the entry's whole file name goes there.
+    const QString desktop_file = QString::fromStdString(context.identifier);
+    QApplication::setDesktopFileName(QApplication::platformName().startsWith(QLatin1String("wayland"))
+                                         ? desktop_file + QLatin1String(".desktop")
+                                         : desktop_file);
+    QApplication::setWindowIcon(process_icon(context));
     // The application lives in the tray: hiding or closing windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     // A quit from the application menu or the session ends the application without asking the
@@ -140,11 +157,28 @@ class QtBackend : public Backend {
     QtPageObjects page_objects(app);
     PageBridge bridge(context, key, app->builder().command_handler(), desktop, page_objects);
     base::trace_startup("web profile and page bridge made");
+    auto main_window = [app]() -> QWidget* { return app->find_window(std::string(config::kMainWindowLabel)); };
+    auto reveal = [handle] {
+      if (auto window = handle->get_window(config::kMainWindowLabel)) shell::reveal_main_window(*window);
+    };
+    PermissionPrompt prompt(main_window, app);
+    permissions::PermissionRequests permissions(context, handle, prompt);
+    const QString identifier = QString::fromStdString(context.identifier);
+    auto* notices = new DesktopNotifications(QString::fromStdString(context.product_name), identifier, identifier, app);
+    QObject::connect(app, &QtApp::tray_icon_created, notices, [notices](QSystemTrayIcon* tray) {
+      notices->set_fallback_tray(tray);
+    });
+    auto* web_notifications = new WebNotifications(*notices, reveal, main_window, app);
+    profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
+      web_notifications->present(std::move(notification));
+    });
+    auto* user_notices = new UserNotices(app);
+    auto* downloads = new DownloadManager(profile, app, user_notices);
 
     QTimer::singleShot(0, app, [&] {
       QWidget* shown = nullptr;
       for (const auto& window : context.windows) {
-        MainWindow* made = create_window(*app, profile, bridge, context, window);
+        MainWindow* made = create_window(*app, profile, bridge, permissions, context, window);
         if (!shown && made->isVisible()) shown = made;
       }
       // Nothing of the setup step (login agent file, guard listener, tray, first choice of page)
@@ -155,6 +189,8 @@ class QtBackend : public Backend {
       }, kSetupWaitForWindow);
     });
     const int status = QApplication::exec();
+    // Whatever ended the loop, no half-written download stays behind.
+    downloads->cancel_all();
 
     // Pages go before their profile, and the application object last: the web engine writes
     // cookies and storage out as it shuts down.

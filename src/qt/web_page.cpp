@@ -23,4 +23,9 @@ WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(p
   connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) { last_load_failed_ = !ok; });
 }
 
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
+  if (!is_main_frame || !navigation_filter_) return true;
+  return navigation_filter_(url, type);
+}
+
 }  // namespace quillomar::shell::qt

@@ -54,6 +54,14 @@ class RenderedInfoPlist(unittest.TestCase):
             with self.subTest(key=key):
                 self.assertEqual(self.plist.get(key), value)
 
+    def test_device_usage_descriptions_name_the_application(self):
+        # Without them macOS ends the process at its first microphone or camera request instead
+        # of asking the user.
+        for key in ("NSMicrophoneUsageDescription", "NSCameraUsageDescription"):
+            with self.subTest(key=key):
+                self.assertIsInstance(self.plist.get(key), str)
+                self.assertTrue(self.plist[key].startswith("Quillomar uses the "), self.plist[key])
+
     def test_high_resolution_capable_is_a_boolean_true(self):
         # A string "true" would not count: the key must hold the boolean.
         self.assertIs(self.plist.get("NSHighResolutionCapable"), True)

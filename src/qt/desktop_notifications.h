@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+// Notices on the user's desktop: sent to the freedesktop notification service
+// (org.freedesktop.Notifications on the session bus); where no service answers, shown as a
+// balloon on the program's tray icon. Used for the pages' web notifications and for the
+// application's own notices.
+#pragma once
+
+#include <QDBusConnection>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace quillomar::shell::qt {
+
+struct DesktopNotice {
+  QString title;
+  QString body;
+  QImage image;  // may be null
+  // Buttons as (key, label) pairs. The key "default" is the click on the notice itself; its label
+  // is not shown by most services. A tray balloon has no buttons: a click on it is "default".
+  std::vector<std::pair<QString, QString>> actions;
+  // Called with the key of the action the user chose ("default" for a click on the notice).
+  std::function<void(const QString& key)> on_action;
+  // Called when the user dismissed the notice, or it expired; not after withdraw().
+  std::function<void()> on_dismissed;
+};
+
+// Event-loop thread only. Ids are this object's own, never 0, and never reused.
+class DesktopNotifications : public QObject {
+  Q_OBJECT
+ public:
+  // app_name and app_icon (an icon name of the desktop's theme) name the sender; desktop_entry
+  // is the application's desktop file name without ".desktop".
+  DesktopNotifications(QString app_name, QString app_icon, QString desktop_entry, QObject* parent);
+
+  // The tray icon for balloons when no notification service answers; may go away at any time.
+  void set_fallback_tray(QSystemTrayIcon* tray);
+
+  // Shows notice, in place of the notice replaces when that one is still shown. Answers its id.
+  quint64 show(DesktopNotice notice, quint64 replaces = 0);
+  // Takes the notice off the desktop; its callbacks are not called any more.
+  void withdraw(quint64 id);
+
+ private Q_SLOTS:
+  // Signals of the notification service. Qt D-Bus connects bus signals only by slot signature.
+  void on_action_invoked(uint server_id, const QString& key);
+  void on_closed(uint server_id, uint reason);
+
+ private:
+  struct Entry {
+    DesktopNotice notice;
+    uint server_id = 0;  // 0 until the service answered
+    bool balloon = false;    // shown on the tray icon instead
+    bool withdrawn = false;  // taken back before the service answered
+  };
+  void on_notify_answer(quint64 id, uint server_id);
+  void show_balloon(quint64 id);
+  void close_on_server(uint server_id);
+  std::map<quint64, Entry>::iterator find_by_server_id(uint server_id);
+
+  QDBusConnection bus_;
+  QString app_name_;
+  QString app_icon_;
+  QString desktop_entry_;
+  QPointer<QSystemTrayIcon> tray_;
+  quint64 balloon_id_ = 0;  // the notice the tray's balloon shows
+  quint64 next_id_ = 1;
+  std::map<quint64, Entry> entries_;
+};
+
+}  // namespace quillomar::shell::qt

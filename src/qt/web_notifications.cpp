@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#include "qt/web_notifications.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace quillomar::shell::qt {
+
+WebNotifications::WebNotifications(DesktopNotifications& desktop, std::function<void()> reveal,
+                                   std::function<QWidget*()> main_window, QObject* parent)
+    : QObject(parent), desktop_(desktop), reveal_(std::move(reveal)), main_window_(std::move(main_window)) {}
+
+void WebNotifications::present(std::unique_ptr<QWebEngineNotification> incoming) {
+  // Deleted later: the last owner may let go inside one of the notification's own signals.
+  std::shared_ptr<QWebEngineNotification> notification(incoming.release(),
+                                                       [](QWebEngineNotification* n) { n->deleteLater(); });
+  std::weak_ptr<QWebEngineNotification> weak = notification;
+
+  // A notification with the tag of a shown one from the same origin takes its place.
+  quint64 replaces = 0;
+  for (const auto& [id, shown] : shown_) {
+    if (shown->matches(notification.get())) replaces = id;
+  }
+  if (replaces != 0) shown_.erase(replaces);
+
+  DesktopNotice notice;
+  notice.title = notification->title();
+  notice.body = notification->message();
+  notice.image = notification->icon();
+  notice.actions = {{QStringLiteral("default"), tr("Open")}};
+  notice.on_action = [this, weak](const QString& key) {
+    if (key != QLatin1String("default")) return;
+    reveal_();
+    if (auto clicked = weak.lock()) clicked->click();
+  };
+  const auto id_cell = std::make_shared<quint64>(0);
+  notice.on_dismissed = [this, weak, id_cell] {
+    if (auto dismissed = weak.lock()) dismissed->close();
+    forget(*id_cell);
+  };
+  const quint64 id = desktop_.show(std::move(notice), replaces);
+  *id_cell = id;
+  shown_[id] = notification;
+  connect(notification.get(), &QWebEngineNotification::closed, this, [this, id] {
+    desktop_.withdraw(id);
+    forget(id);
+  });
+  notification->show();
+
+  if (QWidget* window = main_window_(); window && !window->isActiveWindow()) {
+    // Zero: until the window is activated again.
+    QApplication::alert(window, 0);
+  }
+}
+
+void WebNotifications::forget(quint64 id) { shown_.erase(id); }
+
+}  // namespace quillomar::shell::qt

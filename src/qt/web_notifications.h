@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QObject>
+#include <QWebEngineNotification>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "qt/desktop_notifications.h"
+
+class QWidget;
+
+namespace quillomar::shell::qt {
+
+// Presents the pages' web notifications through the desktop's notices. A click on one brings the
+// main window forward and reaches the page's onclick; one the user dismisses is closed on the
+// page too; one the page closes or replaces is withdrawn from the desktop. While the main window
+// is not the active window, a notification also asks the desktop for the user's attention on it.
+// Event-loop thread only.
+class WebNotifications : public QObject {
+  Q_OBJECT
+ public:
+  // reveal brings the main window forward; main_window answers it, or nullptr.
+  WebNotifications(DesktopNotifications& desktop, std::function<void()> reveal,
+                   std::function<QWidget*()> main_window, QObject* parent);
+
+  // The profile's notification presenter.
+  void present(std::unique_ptr<QWebEngineNotification> notification);
+
+ private:
+  void forget(quint64 id);
+
+  DesktopNotifications& desktop_;
+  std::function<void()> reveal_;
+  std::function<QWidget*()> main_window_;
+  std::map<quint64, std::shared_ptr<QWebEngineNotification>> shown_;
+};
+
+}  // namespace quillomar::shell::qt

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+#include "qt/web_permissions.h"
+
+#include <QPointer>
+#include <QShortcut>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWidget>
+#include <optional>
+
+namespace quillomar::shell::qt {
+namespace {
+
+using permissions::Feature;
+
+std::optional<Feature> feature_of(QWebEnginePage::Feature feature) {
+  switch (feature) {
+    case QWebEnginePage::Notifications:
+      return Feature::Notifications;
+    case QWebEnginePage::Geolocation:
+      return Feature::Geolocation;
+    case QWebEnginePage::MediaAudioCapture:
+      return Feature::Microphone;
+    case QWebEnginePage::MediaVideoCapture:
+      return Feature::Camera;
+    case QWebEnginePage::MediaAudioVideoCapture:
+      return Feature::MicrophoneAndCamera;
+    case QWebEnginePage::MouseLock:
+      return Feature::PointerLock;
+    case QWebEnginePage::DesktopVideoCapture:
+    case QWebEnginePage::DesktopAudioVideoCapture:
+      return Feature::ScreenCapture;
+  }
+  return std::nullopt;
+}
+
+std::string text_of(const QUrl& url) { return url.toString(QUrl::FullyEncoded).toStdString(); }
+
+// Script access to the clipboard and full screen follow the page shown. A page without full-screen
+// support has its requests rejected by the engine at once; one refused by the embedder instead
+// would wait for an answer forever.
+void follow_page_settings(QWebEnginePage* page, const config::Context& context) {
+  auto apply = [page, &context](const QUrl& url) {
+    const bool allowed = permissions::is_platform_page(text_of(url), context);
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, allowed);
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, allowed);
+    page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, allowed);
+  };
+  apply(page->url());
+  QObject::connect(page, &QWebEnginePage::urlChanged, page, apply);
+}
+
+// The window goes full screen for the page and comes back to the state it had before.
+class FullScreen : public QObject {
+ public:
+  explicit FullScreen(QWebEnginePage* page) : QObject(page), page_(page) {
+    connect(page, &QWebEnginePage::fullScreenRequested, this, &FullScreen::on_request);
+  }
+
+ private:
+  QWidget* window() const {
+    auto* view = qobject_cast<QWidget*>(page_->parent());
+    return view ? view->window() : nullptr;
+  }
+
+  void on_request(QWebEngineFullScreenRequest request) {
+    // Only pages allowed full screen get here (follow_page_settings).
+    QWidget* target = window();
+    if (!target) {
+      request.reject();
+      return;
+    }
+    request.accept();
+    if (request.toggleOn()) {
+      if (!target->isFullScreen()) before_ = target->windowState();
+      target->setWindowState((before_ & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+      // The page does not see Escape as a way out; the window does.
+      if (!escape_) {
+        escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), target);
+        connect(escape_, &QShortcut::activated, this,
+                [this] { page_->triggerAction(QWebEnginePage::ExitFullScreen); });
+      }
+      escape_->setEnabled(true);
+    } else {
+      if (escape_) escape_->setEnabled(false);
+      target->setWindowState(before_ & ~Qt::WindowFullScreen);
+    }
+  }
+
+  QWebEnginePage* page_;
+  Qt::WindowStates before_ = Qt::WindowNoState;
+  QPointer<QShortcut> escape_;
+};
+
+}  // namespace
+
+void apply_permissions(QWebEnginePage* page, permissions::PermissionRequests& requests,
+                       const config::Context& context) {
+  QObject::connect(page, &QWebEnginePage::featurePermissionRequested, page,
+                   [page, &requests](const QUrl& origin, QWebEnginePage::Feature qt_feature) {
+                     const auto feature = feature_of(qt_feature);
+                     if (!feature) {
+                       page->setFeaturePermission(origin, qt_feature, QWebEnginePage::PermissionDeniedByUser);
+                       return;
+                     }
+                     // The page may be gone by the time the user answers.
+                     QPointer<QWebEnginePage> target = page;
+                     requests.request(text_of(origin), *feature, [target, origin, qt_feature](bool granted) {
+                       if (!target) return;
+                       target->setFeaturePermission(origin, qt_feature,
+                                                    granted ? QWebEnginePage::PermissionGrantedByUser
+                                                            : QWebEnginePage::PermissionDeniedByUser);
+                     });
+                   });
+  follow_page_settings(page, context);
+  new FullScreen(page);
+}
+
+}  // namespace quillomar::shell::qt

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "config/context.h"
+#include "permissions/permission_requests.h"
+
+class QWebEnginePage;
+
+namespace quillomar::shell::qt {
+
+// Applies the permission policy to a page: answers every feature permission request the page
+// raises (through requests, which may ask the user), turns script access to the clipboard on
+// only while a page of the platform or the application is shown, and honours full-screen
+// requests of such pages (Escape or the page's own exit returns the window to its former state).
+// Event-loop thread; requests and context outlive the page.
+void apply_permissions(QWebEnginePage* page, permissions::PermissionRequests& requests,
+                       const config::Context& context);
+
+}  // namespace quillomar::shell::qt
