@@ -5,8 +5,11 @@
 #include "app/context_thread.h"
 #include "app/setup.h"
 #include "base/fatal.h"
+#include "base/startup_trace.h"
 #include "config/settings.h"
 #include "connectivity/flags.h"
+#include "connectivity/offline_choice_command.h"
+#include "connectivity/page_source.h"
 #include "shell/backend_loader.h"
 #include "shell/window_lifecycle.h"
 #include "single_instance/guard_check.h"
@@ -23,23 +26,36 @@ connectivity::PageSettings RunSettings::page_settings() const {
   return {live_url, offline_url, probe_address, reconnect_interval};
 }
 
-void run() { run(RunSettings::built_in(), shell::load_desktop_backend); }
+void run(const LaunchOptions& options) {
+  RunSettings settings = RunSettings::built_in();
+  settings.start_hidden = options.start_hidden;
+  run(settings, shell::load_desktop_backend);
+}
 
 void run(const RunSettings& settings, const BackendLoader& load_backend) {
+  base::trace_process_start();
   // A running copy answers: it is woken and this process ends here, before anything exists.
   single_instance::guard_check(settings.guard_address);
+  base::trace_startup("guard check done");
 
   auto flags = connectivity::PageFlags::create();
 
   std::unique_ptr<shell::Backend> backend = load_backend();
+  base::trace_startup("backend loaded");
   shell::Builder builder;
-  builder.command_handler(make_command_handler(settings.probe_address))
+  builder.command_handler(connectivity::with_offline_choice_command(make_command_handler(settings.probe_address), flags))
       .window_event_handler(shell::on_window_event)
+      .load_failure_handler([flags, page_settings = settings.page_settings()](shell::Window& window,
+                                                                             const std::string& url) {
+        connectivity::on_main_frame_load_failed(flags, page_settings, window, url);
+      })
       .setup([settings, flags](const std::shared_ptr<shell::AppHandle>& app) {
         return setup_step(app, settings, flags);
       });
 
   config::Context context = build_context_on_thread();
+  base::trace_startup("context built");
+  if (settings.start_hidden) shell::start_main_window_hidden(context);
 
   if (shell::Status status = backend->run(std::move(builder), std::move(context)); !status) {
     base::fatal("error while running Quillomar desktop application: " + status.error().description);

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "config/embedded_icons.h"
+#include "config/packaged_pages.h"
 #include "config/settings.h"
 
 namespace quillomar::config {
@@ -68,6 +69,7 @@ base::Result<Context> build_context() {
   auto pixels = icon_32_rgba();
   c.default_window_icon = RgbaImage{32, 32, {pixels.begin(), pixels.end()}};
   c.app_icon_icns.assign(icon_icns().begin(), icon_icns().end());
+  c.packaged_pages = packaged_page_files();
   c.config_dir = QUILLOMAR_CONFIG_DIR;
   c.page_permissions = std::move(permissions.value());
   return c;

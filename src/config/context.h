@@ -61,7 +61,7 @@ struct Context {
   std::vector<WindowConfig> windows;
   std::optional<RgbaImage> default_window_icon;
   std::vector<std::uint8_t> app_icon_icns;
-  std::map<std::string, std::string> packaged_pages;  // path -> content; empty
+  std::map<std::string, std::string> packaged_pages;  // path -> content: the offline page's files
   std::string config_dir;
   PagePermissions page_permissions;  // the grant and the command table resolved from it
 };

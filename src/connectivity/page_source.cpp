@@ -19,63 +19,116 @@ std::shared_ptr<shell::Window> main_window(shell::AppHandle& app) {
 }
 
 // Navigates to address and then writes ShowingLive, whether or not the shell delivered the
-// navigation. An address that does not parse navigates nothing and writes nothing.
-void send_to(shell::Window& window, const std::string& address, std::atomic<bool>& showing_live, bool live) {
+// navigation; a new navigation also ends what a failed load of the live page meant. An address
+// that does not parse navigates nothing and writes nothing.
+void send_to(shell::Window& window, const std::string& address, const PageFlags& flags, bool live) {
   std::optional<config::Url> url = config::Url::parse(address);
   if (!url) return;
+  write_flag(*flags.live_load_failed, false);
   (void)window.navigate(*url);
-  showing_live.store(live, std::memory_order_seq_cst);
+  write_flag(*flags.showing_live, live);
 }
+
+// The first choice: the window opens on a start page of its own, which is often the live page
+// itself, already loading. Starting that load over would only delay the page, so a window that is
+// already on its way to the address is left to it; the flag is written all the same.
+void send_first(shell::Window& window, const std::string& address, const PageFlags& flags, bool live) {
+  std::optional<config::Url> url = config::Url::parse(address);
+  if (!url) return;
+  if (shell::Result<bool> there = window.is_on_page(*url); there.ok() && there.value()) {
+    write_flag(*flags.showing_live, live);
+    return;
+  }
+  send_to(window, address, flags, live);
+}
+
+// The live page is what the window shows: it was sent there and that load has not failed.
+bool live_page_shown(const PageFlags& flags) { return flags.showing_live->load() && !flags.live_load_failed->load(); }
 
 // The end of a monitor cycle, on the event-loop thread.
 void finish_reconnect(shell::AppHandle& app, const PageFlags& flags, const std::string& live_url) {
-  if (flags.manual_offline->load() || flags.showing_live->load()) return;
-  if (auto window = main_window(app)) send_to(*window, live_url, *flags.showing_live, true);
+  if (flags.manual_offline->load() || live_page_shown(flags)) return;
+  if (auto window = main_window(app)) send_to(*window, live_url, flags, true);
+}
+
+struct FlagValues {
+  bool manual_offline;
+  bool showing_live;
+  bool operator==(const FlagValues&) const = default;
+};
+
+FlagValues read(const PageFlags& flags) { return {flags.manual_offline->load(), flags.showing_live->load()}; }
+
+// The end of the startup choice, on the event-loop thread. At start both flags are clear and only
+// the tray's switches write them before this runs; each switch leaves one of them set, so flags
+// that differ from those read when the probe began mean the user has chosen already.
+void finish_initial_choice(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
+                           const PageSettings& settings, FlagValues before, bool reachable) {
+  if (read(flags) == before) {
+    if (auto window = main_window(*app)) {
+      send_first(*window, reachable ? settings.live_url : settings.offline_url, flags, reachable);
+    }
+  }
+  base::spawn_detached([app, flags, settings] { reconnect_monitor(app, flags, settings); });
 }
 
 }  // namespace
 
 void choose_initial_page(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
                          const PageSettings& settings) {
-  auto window = main_window(*app);
-  if (!window) return;
-  if (is_platform_reachable(settings.probe_address)) {
-    send_to(*window, settings.live_url, *flags.showing_live, true);
-  } else {
-    send_to(*window, settings.offline_url, *flags.showing_live, false);
-  }
-  base::spawn_detached([app, flags, settings] { reconnect_monitor(app, flags, settings); });
+  if (!main_window(*app)) return;
+  const FlagValues before = read(flags);
+  base::spawn_detached([app, flags, settings, before] {
+    const bool reachable = is_platform_reachable(settings.probe_address);
+    app->post([app, flags, settings, before, reachable] {
+      finish_initial_choice(app, flags, settings, before, reachable);
+    });
+  });
 }
 
 void switch_to_live(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
                     const PageSettings& settings) {
-  flags.manual_offline->store(false, std::memory_order_seq_cst);
+  write_flag(*flags.manual_offline, false);
   auto window = main_window(*app);
   if (!window) return;
-  send_to(*window, settings.live_url, *flags.showing_live, true);
+  send_to(*window, settings.live_url, flags, true);
   shell::reveal_main_window(*window);
 }
 
 void switch_to_offline(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
                        const PageSettings& settings) {
-  flags.manual_offline->store(true, std::memory_order_seq_cst);
+  write_flag(*flags.manual_offline, true);
   auto window = main_window(*app);
   if (!window) return;
-  send_to(*window, settings.offline_url, *flags.showing_live, false);
+  send_to(*window, settings.offline_url, flags, false);
   shell::reveal_main_window(*window);
 }
 
 void reconnect_monitor(std::shared_ptr<shell::AppHandle> app, PageFlags flags, PageSettings settings) {
   for (;;) {
+    // While the window shows the live page, or the user chose the offline bundle, nothing can
+    // change by itself: the thread sleeps until a switch or a failed load wakes it, instead of
+    // waking every interval to look.
+    wait_until_monitor_needed(flags);
     std::this_thread::sleep_for(settings.reconnect_interval);
     if (flags.manual_offline->load()) continue;
-    if (flags.showing_live->load()) continue;
+    if (live_page_shown(flags)) continue;
     if (!is_platform_reachable(settings.probe_address)) continue;
     // The flags are tested again on the event-loop thread, in the same step as the navigation:
     // a switch the user made during the probe has either run before it (and is respected) or
     // runs after it (and wins).
     app->post([app, flags, live_url = settings.live_url] { finish_reconnect(*app, flags, live_url); });
   }
+}
+
+void on_main_frame_load_failed(const PageFlags& flags, const PageSettings& settings, shell::Window& window,
+                               const std::string& url) {
+  if (window.label() != config::kMainWindowLabel) return;
+  if (flags.manual_offline->load() || !flags.showing_live->load()) return;
+  const std::optional<config::Url> failed = config::Url::parse(url);
+  const std::optional<config::Url> live = config::Url::parse(settings.live_url);
+  if (!failed || !live || !failed->same_origin(*live)) return;
+  write_flag(*flags.live_load_failed, true);
 }
 
 }  // namespace quillomar::connectivity

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "connectivity/flags.h"
 #include "connectivity/page_settings.h"
@@ -13,12 +14,17 @@
 
 namespace quillomar::connectivity {
 
-// The startup choice, on the event-loop thread (from the setup step). Without a main window it
-// does nothing at all. Otherwise it waits for the reachability probe, sends the window to LiveUrl
-// (and sets ShowingLive) or to OfflineUrl (and clears it), and starts the reconnect monitor on a
-// detached thread; a thread that cannot be created is fatal. An undelivered navigation still
-// writes the flag; an address that does not parse navigates nothing and writes nothing. The
-// window is not revealed.
+// The startup choice, started on the event-loop thread (from the setup step). Without a main
+// window it does nothing at all. Otherwise it runs the reachability probe on a worker thread and
+// returns at once, so the window keeps answering while the probe waits. The answer is posted back
+// to the event-loop thread, which sends the window to LiveUrl (and sets ShowingLive) or to
+// OfflineUrl (and clears it), and then starts the reconnect monitor on a detached thread. A thread
+// that cannot be created is fatal. When the user switched page source in the tray while the probe
+// ran, the switch stands: the answer navigates nothing and writes nothing, and only starts the
+// monitor. An undelivered navigation still writes the flag; an address that does not parse
+// navigates nothing and writes nothing. The window is not revealed. A window that already shows
+// the chosen page, or is loading it without a failure, is not sent there again (its start page is
+// often the live page); the flag is written.
 void choose_initial_page(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
                          const PageSettings& settings);
 
@@ -34,12 +40,22 @@ void switch_to_live(const std::shared_ptr<shell::AppHandle>& app, const PageFlag
 void switch_to_offline(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
                        const PageSettings& settings);
 
-// The body of the reconnect monitor's thread; never returns. Every cycle it sleeps the interval,
-// and only while both flags are clear it probes the platform. After a successful probe it posts
-// one step to the event-loop thread that tests both flags again and, if they are still clear,
-// sends the main window to LiveUrl and sets ShowingLive. That step runs where the tray's switches
-// run, so a switch made while the probe was under way is never undone. The monitor never reveals
-// the window, never clears ShowingLive and never writes ManualOffline.
+// The body of the reconnect monitor's thread; never returns. While nothing can change by itself
+// (the user chose the offline bundle, or the live page is shown) it blocks until a flag changes,
+// without waking up to look. Then every cycle it sleeps the interval, and probes the platform only while ManualOffline is clear and the live page is not shown: either
+// ShowingLive is clear, or the live page's last load failed. After a successful probe it posts one
+// step to the event-loop thread that tests the flags again and, if they still call for it, sends
+// the main window to LiveUrl and sets ShowingLive. That step runs where the tray's switches run, so
+// a switch made while the probe was under way is never undone. The monitor never reveals the
+// window, never clears ShowingLive and never writes ManualOffline.
 [[noreturn]] void reconnect_monitor(std::shared_ptr<shell::AppHandle> app, PageFlags flags, PageSettings settings);
+
+// The shell's report that the main frame of window failed to load url with a network or server
+// error, on the event-loop thread. A failed load of a page of the live platform's origin in the
+// main window, while the window was last sent to the live platform and the user has not chosen
+// the offline page, marks the live page as failed, so the monitor brings it back once the platform
+// answers. Anything else is ignored. Never navigates: the window is not moved to the offline page.
+void on_main_frame_load_failed(const PageFlags& flags, const PageSettings& settings, shell::Window& window,
+                               const std::string& url);
 
 }  // namespace quillomar::connectivity

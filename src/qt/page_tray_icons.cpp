@@ -18,7 +18,7 @@ void QtPageObjects::set_tray(ResourceId id, const TrayModel& model) {
     connect(tray.icon, &QSystemTrayIcon::activated, this,
             [this, id](QSystemTrayIcon::ActivationReason reason) { on_tray_activated(id, int(reason)); });
   }
-  tray.icon->setIcon(model.icon ? icon_from_rgba(*model.icon) : QApplication::windowIcon());
+  tray.icon->setIcon(model.icon ? icon_from_rgba(*model.icon).value_or(QIcon()) : QApplication::windowIcon());
   tray.icon->setToolTip(QString::fromStdString(model.tooltip));
   tray.menu = model.menu;
   tray.menu_on_left_click = model.menu_on_left_click;

@@ -2,9 +2,12 @@
 #include "qt/qt_app.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 #include <QWebEngineView>
 
+#include "qt/desktop_focus.h"
 #include "qt/gui_thread.h"
+#include "qt/web_page.h"
 
 namespace quillomar::shell::qt {
 
@@ -92,13 +95,30 @@ Result<bool> QtWindow::is_visible() {
 }
 
 Result<bool> QtWindow::is_focused() {
-  return query([](MainWindow& w) { return w.isActiveWindow(); });
+  return query([](MainWindow& w) { return is_active_on_desktop(w); });
+}
+
+Status QtWindow::minimize() {
+  return request([](MainWindow& w) { w.showMinimized(); });
+}
+
+Result<bool> QtWindow::desktop_has_tray() {
+  // Asked anew each time: a tray host may come and go while the application runs.
+  return query([](MainWindow&) { return QSystemTrayIcon::isSystemTrayAvailable(); });
 }
 
 Status QtWindow::navigate(const config::Url& url) {
   QUrl target(QString::fromStdString(url.text));
   if (!target.isValid()) return Error{"invalid address " + url.text};
   return request([target](MainWindow& w) { w.view()->setUrl(target); });
+}
+
+Result<bool> QtWindow::is_on_page(const config::Url& url) {
+  const QUrl target(QString::fromStdString(url.text));
+  return query([target](MainWindow& w) {
+    auto* page = qobject_cast<WebPage*>(w.view()->page());
+    return page && page->is_on(target);
+  });
 }
 
 std::shared_ptr<Window> QtAppHandle::get_window(std::string_view label) {

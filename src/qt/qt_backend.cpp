@@ -14,19 +14,26 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/startup_trace.h"
 #include "commands/page_bridge.h"
 #include "config/settings.h"
+#include "qt/after_first_exposure.h"
 #include "permissions/permission_requests.h"
 #include "qt/bridge_endpoint.h"
 #include "qt/desktop_notifications.h"
+#include "qt/load_failures.h"
+#include "qt/download_manager.h"
+#include "qt/icon_set.h"
 #include "qt/local_scheme.h"
 #include "qt/main_window.h"
 #include "qt/permission_prompt.h"
 #include "qt/qt_app.h"
 #include "qt/qt_desktop.h"
-#include "qt/qt_icons.h"
 #include "qt/qt_page_objects.h"
 #include "qt/quit_request.h"
+#include "qt/startup_milestones.h"
+#include "qt/user_notice.h"
+#include "qt/window_behaviour.h"
 #include "qt/web_notifications.h"
 #include "qt/web_permissions.h"
 #include "shell/window_lifecycle.h"
@@ -35,12 +42,13 @@
 namespace quillomar::shell::qt {
 namespace {
 
-QIcon window_icon(const config::Context& context) {
-  if (!context.default_window_icon) return {};
-  return icon_from_rgba(*context.default_window_icon);
-}
+// How long the setup step waits for the window to appear before it runs all the same.
+constexpr std::chrono::milliseconds kSetupWaitForWindow{2000};
 
-QIcon application_icon(const config::Context& context) {
+// The default window icon together with the larger sizes of the icon set.
+QIcon window_icon(const config::Context& context) { return application_icon(context.default_window_icon); }
+
+QIcon process_icon(const config::Context& context) {
 #ifdef Q_OS_MACOS
   QImage icns = QImage::fromData(context.app_icon_icns.data(), int(context.app_icon_icns.size()), "ICNS");
   if (!icns.isNull()) return QIcon(QPixmap::fromImage(icns));
@@ -87,13 +95,19 @@ MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, PageBridge& br
   });
   window->setWindowIcon(window_icon(context));
   install_page_bridge(&app, bridge, window->view()->page(), label);
+  install_window_behaviour(*window, context.local_scheme);
   apply_permissions(window->view()->page(), permissions, context);
+  report_load_failures(&app, window->view()->page(), label);
   place(*window, config);
   app.add_window(label, window);
+  trace_first_loads(window->view()->page());
   window->view()->setUrl(QUrl(QString::fromStdString(config::resolve_start_page(context, config))));
+  base::trace_startup("window made, start page requested");
   if (config.visible) {
     window->show();
     if (config.focus) window->activateWindow();
+    base::trace_startup("window shown");
+    trace_first_exposure(window);
   }
   return window;
 }
@@ -117,10 +131,17 @@ class QtBackend : public Backend {
   static int run_application(int& argc, char** argv, Builder builder, const config::Context& context,
                              const BridgeKey& key) {
     QApplication application(argc, argv);
+    base::trace_startup("application object made");
     QApplication::setApplicationName(QString::fromStdString(context.product_name));
     QApplication::setApplicationVersion(QString::fromStdString(std::string(config::kVersion)));
-    QApplication::setDesktopFileName(QString::fromStdString(context.identifier));
-    QApplication::setWindowIcon(application_icon(context));
+    // The desktop entry's name, which Wayland compositors match the window's app id against. Qt's
+    // Wayland plugin cuts a trailing ".desktop" off the name, which would cut it off the
+    // identifier itself, so the entry's whole file name goes there.
+    const QString desktop_file = QString::fromStdString(context.identifier);
+    QApplication::setDesktopFileName(QApplication::platformName().startsWith(QLatin1String("wayland"))
+                                         ? desktop_file + QLatin1String(".desktop")
+                                         : desktop_file);
+    QApplication::setWindowIcon(process_icon(context));
     // The application lives in the tray: hiding or closing windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     // A quit from the application menu or the session ends the application without asking the
@@ -135,6 +156,7 @@ class QtBackend : public Backend {
     QtDesktop desktop(app);
     QtPageObjects page_objects(app);
     PageBridge bridge(context, key, app->builder().command_handler(), desktop, page_objects);
+    base::trace_startup("web profile and page bridge made");
     auto main_window = [app]() -> QWidget* { return app->find_window(std::string(config::kMainWindowLabel)); };
     auto reveal = [handle] {
       if (auto window = handle->get_window(config::kMainWindowLabel)) shell::reveal_main_window(*window);
@@ -150,12 +172,25 @@ class QtBackend : public Backend {
     profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
       web_notifications->present(std::move(notification));
     });
+    auto* user_notices = new UserNotices(app);
+    auto* downloads = new DownloadManager(profile, app, user_notices);
 
     QTimer::singleShot(0, app, [&] {
-      for (const auto& window : context.windows) create_window(*app, profile, bridge, permissions, context, window);
-      run_setup_step(app->builder(), handle);
+      QWidget* shown = nullptr;
+      for (const auto& window : context.windows) {
+        MainWindow* made = create_window(*app, profile, bridge, permissions, context, window);
+        if (!shown && made->isVisible()) shown = made;
+      }
+      // Nothing of the setup step (login agent file, guard listener, tray, first choice of page)
+      // is needed before the window appears, and all of it holds the event loop that draws it.
+      run_after_first_exposure(shown, [&] {
+        run_setup_step(app->builder(), handle);
+        base::trace_startup("setup step done");
+      }, kSetupWaitForWindow);
     });
     const int status = QApplication::exec();
+    // Whatever ended the loop, no half-written download stays behind.
+    downloads->cancel_all();
 
     // Pages go before their profile, and the application object last: the web engine writes
     // cookies and storage out as it shuts down.

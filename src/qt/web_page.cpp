@@ -19,6 +19,13 @@ WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(p
     // Not calling openIn() leaves the request unanswered, so no window is made here.
     if (opens_externally(request.requestedUrl())) QDesktopServices::openUrl(request.requestedUrl());
   });
+  connect(this, &QWebEnginePage::loadStarted, this, [this] { last_load_failed_ = false; });
+  connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) { last_load_failed_ = !ok; });
+}
+
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
+  if (!is_main_frame || !navigation_filter_) return true;
+  return navigation_filter_(url, type);
 }
 
 }  // namespace quillomar::shell::qt

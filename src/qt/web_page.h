@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QWebEnginePage>
+#include <functional>
 
 namespace quillomar::shell::qt {
 
@@ -11,7 +12,21 @@ namespace quillomar::shell::qt {
 class WebPage : public QWebEnginePage {
   Q_OBJECT
  public:
+  // Answers whether the top-level frame follows a navigation to url.
+  using NavigationFilter = std::function<bool(const QUrl& url, NavigationType type)>;
+
   WebPage(QWebEngineProfile* profile, QObject* parent);
+  void set_navigation_filter(NavigationFilter filter) { navigation_filter_ = std::move(filter); }
+
+  // Whether the page shows url or is loading it, and no load of it has failed since it started.
+  bool is_on(const QUrl& url) const { return this->url() == url && !last_load_failed_; }
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+
+ private:
+  NavigationFilter navigation_filter_;
+  bool last_load_failed_ = false;
 };
 
 }  // namespace quillomar::shell::qt

@@ -15,10 +15,20 @@ Builder& Builder::window_event_handler(WindowEventHandler handler) {
   return *this;
 }
 
+Builder& Builder::load_failure_handler(LoadFailureHandler handler) {
+  load_failure_handler_ = std::move(handler);
+  return *this;
+}
+
 Builder& Builder::setup(SetupStep step) {
   setup_ = std::move(step);
   return *this;
 }
+
+Result<bool> Window::is_on_page(const config::Url&) { return Error{"this window shell does not tell its page"}; }
+Status Window::minimize() { return Error{"this window shell cannot minimize windows"}; }
+
+Result<bool> Window::desktop_has_tray() { return Error{"this window shell cannot tell whether the desktop has a tray"}; }
 
 Result<std::shared_ptr<MenuItem>> AppHandle::create_menu_item(MenuItemOptions) {
   return Error{"this window shell has no menus"};
@@ -36,6 +46,10 @@ std::optional<config::RgbaImage> AppHandle::default_window_icon() { return std::
 
 void dispatch_window_event(const Builder& builder, Window& window, WindowEvent& event) {
   for (const auto& handler : builder.window_event_handlers()) handler(window, event);
+}
+
+void report_load_failure(const Builder& builder, Window& window, const std::string& url) {
+  if (builder.load_failure_handler()) builder.load_failure_handler()(window, url);
 }
 
 void run_setup_step(const Builder& builder, const std::shared_ptr<AppHandle>& app) {

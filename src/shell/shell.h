@@ -38,9 +38,17 @@ class Window {
 
   virtual Result<bool> is_visible() = 0;
   virtual Result<bool> is_focused() = 0;
+  // Minimizes it; a hidden window is shown minimized. A shell without it answers an Error.
+  virtual Status minimize();
+  // Whether the desktop this window is on offers a system tray at this moment, where a hidden
+  // window can be found again. A shell that cannot tell answers an Error.
+  virtual Result<bool> desktop_has_tray();
 
   // Hands a navigation of the web view to the shell; does not wait for the page to load.
   virtual Status navigate(const config::Url& url) = 0;
+  // Whether the web view shows url, or is still loading it, without a load of it that failed: a
+  // navigation there would only start the same page over. An Error when the shell cannot tell.
+  virtual Result<bool> is_on_page(const config::Url& url);
 };
 
 // A handle to the running application, cheap to copy (share the pointer), valid on any thread.
@@ -92,24 +100,31 @@ struct Invoke {
 // Returns whether it took the call; a call not taken is refused with "Command <name> not found".
 using CommandHandler = std::function<bool(Invoke call)>;
 using WindowEventHandler = std::function<void(Window& window, WindowEvent& event)>;
+// The main frame of window's web view failed to load url with a network or server error (no
+// connection, a reset, a timeout, a name that does not resolve, an HTTP 5xx answer); not for a
+// load the user or a new navigation stopped. On the event-loop thread.
+using LoadFailureHandler = std::function<void(Window& window, const std::string& url)>;
 // Runs once on the event-loop thread when the configured windows exist; an Error is fatal.
 using SetupStep = std::function<Status(const std::shared_ptr<AppHandle>& app)>;
 
 // What the application registers with the shell before it runs. Starts with the defaults:
-// no command is served, no window-event handler, no setup step.
+// no command is served, no window-event handler, no load-failure handler, no setup step.
 class Builder {
  public:
   Builder& command_handler(CommandHandler handler);
   Builder& window_event_handler(WindowEventHandler handler);
+  Builder& load_failure_handler(LoadFailureHandler handler);
   Builder& setup(SetupStep step);
 
   const CommandHandler& command_handler() const { return command_handler_; }
   const std::vector<WindowEventHandler>& window_event_handlers() const { return window_event_handlers_; }
+  const LoadFailureHandler& load_failure_handler() const { return load_failure_handler_; }
   const SetupStep& setup() const { return setup_; }
 
  private:
   CommandHandler command_handler_;
   std::vector<WindowEventHandler> window_event_handlers_;
+  LoadFailureHandler load_failure_handler_;
   SetupStep setup_;
 };
 
@@ -126,6 +141,8 @@ class Backend {
 // Shared by every backend.
 // Delivers event to every handler of the builder, in registration order.
 void dispatch_window_event(const Builder& builder, Window& window, WindowEvent& event);
+// Hands a failed main-frame load to the builder's load-failure handler, if it has one.
+void report_load_failure(const Builder& builder, Window& window, const std::string& url);
 // Runs the builder's setup step; a failure is fatal: one line on standard error, status 101.
 void run_setup_step(const Builder& builder, const std::shared_ptr<AppHandle>& app);
 

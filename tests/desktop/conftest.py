@@ -6,10 +6,12 @@ Fixtures:
   certs     (session) a throw-away CA and a server certificate for the platform's names.
   netns     a network namespace of the test's own: loopback only, the platform's names mapped to
             127.0.0.1 and a resolver that answers nothing, so no packet leaves the machine.
-  platform  the stand-in HTTPS platform on 127.0.0.1:443 inside netns: .up(), .down(), .silent().
+  platform  the stand-in HTTPS platform on 127.0.0.1:443 inside netns: .up(), .down(), .silent(),
+            .bad_gateway(), .resetting().
   launch    starts the real binary in netns on desktop with a fresh HOME that trusts the test CA;
             returns an App (window queries, DevTools page access, exit status).
 """
+import contextlib
 import ctypes
 import itertools
 import json
@@ -133,9 +135,10 @@ def _free_display():
             return n
 
 
-@pytest.fixture(scope="session")
-def desktop(tmp_path_factory):
-    base = tmp_path_factory.mktemp("desktop")
+@contextlib.contextmanager
+def running_desktop(base, tray=True):
+    """Xvfb + private D-Bus session + openbox, and trayer unless tray is False; the Desktop's
+    start_tray() starts the tray host later. Everything is ended on leaving."""
     display = _free_display()
     procs = []
     env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
@@ -160,13 +163,25 @@ def desktop(tmp_path_factory):
         d = Desktop(env)
         wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in d.x("xprop", "-root", check=False), 20,
                  message="openbox")
-        start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
-               "--SetDockType", "true", "--expand", "true"])
-        wait_for(lambda: _has_tray_owner(d), 20, message="the tray host")
+
+        def start_tray():
+            start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                   "--SetDockType", "true", "--expand", "true"])
+            wait_for(lambda: _has_tray_owner(d), 20, message="the tray host")
+
+        d.start_tray = start_tray
+        if tray:
+            start_tray()
         yield d
     finally:
         for proc in reversed(procs):
             _kill(proc)
+
+
+@pytest.fixture(scope="session")
+def desktop(tmp_path_factory):
+    with running_desktop(tmp_path_factory.mktemp("desktop")) as d:
+        yield d
 
 
 def _has_tray_owner(d):
@@ -278,9 +293,9 @@ class Platform:
         self.certs = certs
         self.proc = None
 
-    def _start(self, mode):
+    def _start(self, mode, host="127.0.0.1"):
         self.down()
-        args = ["python3", str(HERE / "platform_server.py"), mode,
+        args = ["python3", str(HERE / "platform_server.py"), mode, "--host", host,
                 "--cert", str(self.certs / "server.pem"), "--key", str(self.certs / "server.key")]
         self.proc = self.netns.popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         assert self.proc.stdout.readline().strip() == "ready", "stand-in platform did not start"
@@ -289,9 +304,18 @@ class Platform:
         """Serve HTTPS on 127.0.0.1:443: the platform answers."""
         self._start("serve")
 
-    def silent(self):
-        """Accept nothing and drop new connections: connects time out."""
-        self._start("silent")
+    def silent(self, host="127.0.0.1"):
+        """Accept nothing and drop new connections: connects time out (on every loopback
+        address with host "0.0.0.0")."""
+        self._start("silent", host)
+
+    def bad_gateway(self):
+        """Answer every page with 502 Bad Gateway."""
+        self._start("502")
+
+    def resetting(self):
+        """Accept connections and reset them at once."""
+        self._start("reset")
 
     def down(self):
         """Nothing listens: connects are refused at once."""
@@ -447,14 +471,15 @@ def make_home(base, certs):
 
 @pytest.fixture
 def launch(desktop, netns, certs, tmp_path):
-    """launch(home=None, extra_env=None, binary=None, wait_window=True) -> App; all are stopped after."""
+    """launch(home=None, extra_env=None, binary=None, wait_window=True, args=(), on=None) -> App, on the
+    session's desktop or on the Desktop `on`; all are stopped after."""
     apps = []
 
-    def start(home=None, extra_env=None, binary=None, wait_window=True):
+    def start(home=None, extra_env=None, binary=None, wait_window=True, args=(), on=None):
         home = pathlib.Path(home) if home else make_home(tmp_path, certs)
         port = next(_devtools_ports)
         log_dir = pathlib.Path(tempfile.mkdtemp(prefix="app-", dir=tmp_path))
-        env = dict(desktop.env)
+        env = dict((on or desktop).env)
         env.update({
             "HOME": str(home),
             "QTWEBENGINE_DISABLE_SANDBOX": "1",
@@ -463,11 +488,12 @@ def launch(desktop, netns, certs, tmp_path):
             "XDG_DATA_HOME": str(home / ".local" / "share"),
             "XDG_CACHE_HOME": str(home / ".cache"),
             "XDG_CONFIG_HOME": str(home / ".config"),
+            "XDG_STATE_HOME": str(home / ".local" / "state"),
         })
         env.update(extra_env or {})
         with open(log_dir / "stdout.txt", "w") as out, open(log_dir / "stderr.txt", "w") as err:
-            proc = netns.popen([binary or BINARY], env=env, stdout=out, stderr=err, cwd=str(home))
-        app = App(desktop, netns, home, env, proc, port, log_dir)
+            proc = netns.popen([binary or BINARY, *args], env=env, stdout=out, stderr=err, cwd=str(home))
+        app = App(on or desktop, netns, home, env, proc, port, log_dir)
         apps.append(app)
         if wait_window:
             app.window()

@@ -6,7 +6,13 @@ Modes:
   serve   answers every GET with a small HTML page whose title names the host and path. A query
           "delay=S" holds the answer back S seconds (at most 30) and marks it not to be stored, so
           that going back to the page loads it again, slowly.
+          Besides pages: "/__download?name=N&size=S" answers S bytes (download_bytes) as an
+          attachment named N; "/__broken?name=N&size=S" promises S bytes, sends half of them and
+          breaks the connection; "/__slow?name=N&size=S" sends half at once and the rest after
+          60 s; "/__redirect?to=URL" redirects (302) to URL.
   silent  listens with a full accept queue and never accepts, so further connects time out.
+  502     answers every GET with "502 Bad Gateway" and a short page, as a failing gateway does.
+  reset   accepts connections and resets each at once, before TLS begins.
 Prints "ready" on standard output once it listens.
 """
 import argparse
@@ -15,9 +21,15 @@ import http.server
 import json
 import socket
 import ssl
+import struct
 import sys
 import time
 import urllib.parse
+
+
+def download_bytes(size):
+    """The bytes of a download of this size: every byte value, repeated."""
+    return bytes(i % 256 for i in range(size))
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -41,6 +53,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer("text/plain", b"kept", store=False)
         if address.path == "/__reports":
             return self.answer("application/json", json.dumps(Handler.reports).encode(), store=False)
+        if address.path in ("/__download", "/__broken", "/__slow"):
+            return self.attachment(query, broken=address.path == "/__broken", slow=address.path == "/__slow")
+        if address.path == "/__redirect":
+            self.send_response(302)
+            self.send_header("Location", query["to"][0])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         delay = min(float(query.get("delay", ["0"])[0]), 30.0)
         if delay > 0:
             time.sleep(delay)
@@ -53,14 +73,47 @@ class Handler(http.server.BaseHTTPRequestHandler):
         ).encode()
         self.answer("text/html; charset=utf-8", body, store=delay <= 0)
 
+    def attachment(self, query, broken, slow):
+        name = query.get("name", ["download.bin"])[0]
+        body = download_bytes(int(query.get("size", ["1000"])[0]))
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Disposition", f'attachment; filename="{name}"')
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if not broken and not slow:
+            self.wfile.write(body)
+            return
+        if slow:
+            self.wfile.write(body[: len(body) // 2])
+            self.wfile.flush()
+            time.sleep(60)
+            self.wfile.write(body[len(body) // 2:])
+            return
+        self.wfile.write(body[: len(body) // 2])
+        self.wfile.flush()
+        time.sleep(1)  # the download is under way, its partial file written
+        self.connection.shutdown(socket.SHUT_RDWR)
+        self.close_connection = True
+
     def log_message(self, *args):
         pass
 
 
-def serve(args):
+class BadGateway(Handler):
+    def do_GET(self):
+        body = b"<!doctype html><title>502 Bad Gateway</title><h1>502 Bad Gateway</h1>"
+        self.send_response(502)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def serve(args, handler=Handler):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
-    server = http.server.ThreadingHTTPServer((args.host, args.port), Handler)
+    server = http.server.ThreadingHTTPServer((args.host, args.port), handler)
     server.socket = context.wrap_socket(server.socket, server_side=True)
     print("ready", flush=True)
     server.serve_forever()
@@ -84,15 +137,29 @@ def silent(args):
         time.sleep(3600)
 
 
+def reset(args):
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((args.host, args.port))
+    listener.listen(16)
+    print("ready", flush=True)
+    while True:
+        connection, _ = listener.accept()
+        # A zero linger time makes close() send a reset instead of a normal end.
+        connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        connection.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("mode", choices=["serve", "silent"])
+    parser.add_argument("mode", choices=["serve", "silent", "502", "reset"])
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=443)
     args = parser.parse_args()
-    serve(args) if args.mode == "serve" else silent(args)
+    modes = {"serve": serve, "silent": silent, "502": lambda a: serve(a, BadGateway), "reset": reset}
+    modes[args.mode](args)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,8 @@
 """The main window on a real desktop: size, place, minimum size, close-to-hide, start page."""
 import time
 
+import pytest
+
 from conftest import LIVE_URL, wait_for
 
 
@@ -42,12 +44,19 @@ def test_close_hides_the_window_and_the_process_keeps_running(launch, desktop):
              message="the page of the hidden window")
 
 
-def test_private_scheme_answers_not_found(launch):
+@pytest.mark.parametrize("address", [
+    "quill://localhost/missing.html",
+    "quill://localhost/index.htm",
+    "quill://localhost/dist/index.html",
+    "quill://localhost/",
+    "quill://elsewhere/index.html",
+], ids=["unknown_file", "near_name", "folder_of_the_sources", "root", "other_host"])
+def test_private_scheme_answers_not_found(launch, address):
     app = launch()
     devtools = app.devtools()
-    # The packaged page set is empty: every address on the private scheme finds no file.
-    devtools.navigate("quill://localhost/index.html")
-    app.wait_url("quill://localhost/index.html")
+    # Only the offline page's own files are packaged: every other address finds no file.
+    devtools.navigate(address)
+    app.wait_url(address)
     wait_for(lambda: "ERR_FILE_NOT_FOUND" in (devtools.evaluate(
         "document.body ? document.body.innerText : ''", await_promise=False)[1] or ""),
         20, message="the not-found error page")

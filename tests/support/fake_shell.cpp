@@ -24,11 +24,30 @@ class FakeWindow : public shell::Window {
   shell::Status set_focus() override {
     return request("set_focus", [](FakeWindowState& s) { s.focused = s.visible && !s.minimized; });
   }
+  shell::Status minimize() override {
+    return request("minimize", [](FakeWindowState& s) {
+      s.visible = s.minimized = true;
+      s.focused = false;
+    });
+  }
+  shell::Result<bool> desktop_has_tray() override {
+    std::lock_guard lock(shell_->mutex_);
+    if (!shell_->tray_host) return shell::Error{"the desktop does not say"};
+    return *shell_->tray_host;
+  }
   shell::Result<bool> is_visible() override {
     return query([](const FakeWindowState& s) { return s.visible; });
   }
   shell::Result<bool> is_focused() override {
     return query([](const FakeWindowState& s) { return s.focused; });
+  }
+  shell::Result<bool> is_on_page(const config::Url& url) override {
+    std::lock_guard lock(shell_->mutex_);
+    auto it = shell_->windows_.find(label_);
+    if (it == shell_->windows_.end()) return shell::Error{"no window " + label_};
+    auto page = shell_->pages_.find(label_);
+    if (page == shell_->pages_.end()) return shell::Error{"the page is not modelled"};
+    return page->second == url.text;
   }
   shell::Status navigate(const config::Url& url) override {
     std::lock_guard lock(shell_->mutex_);
@@ -37,6 +56,7 @@ class FakeWindow : public shell::Window {
     if (it == shell_->windows_.end()) return shell::Error{"no window " + label_};
     if (shell_->fail_navigation) return shell::Error{"navigation not delivered"};
     it->second.url = url.text;
+    if (auto page = shell_->pages_.find(label_); page != shell_->pages_.end()) page->second = url.text;
     return {};
   }
 
@@ -186,6 +206,11 @@ void FakeShell::set_window_state(const std::string& label, FakeWindowState state
   windows_[label] = std::move(state);
 }
 
+void FakeShell::model_page(const std::string& label, std::string page) {
+  std::lock_guard lock(mutex_);
+  pages_[label] = std::move(page);
+}
+
 std::vector<std::string> FakeShell::log() {
   std::lock_guard lock(mutex_);
   return log_;
@@ -230,6 +255,11 @@ bool FakeShell::request_close(const shell::Builder& builder, const std::string& 
   if (event.close_prevented) return false;
   remove_window(label);
   return true;
+}
+
+void FakeShell::fail_page_load(const shell::Builder& builder, const std::string& label, const std::string& url) {
+  FakeWindow window(shared_from_this(), label);
+  shell::report_load_failure(builder, window, url);
 }
 
 std::optional<int> FakeShell::exit_status() {

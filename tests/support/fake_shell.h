@@ -36,6 +36,8 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
   // "menu_item.create <id>", "menu.create" or "tray_icon.create".
   std::string fail_creation;
   bool fail_check_state = false;  // MenuItem::is_checked answers an Error
+  // What Window::desktop_has_tray answers; nothing: an Error.
+  std::optional<bool> tray_host = true;
 
   // Called once, on the thread that makes the first menu item, before that creation is logged:
   // lets a test look at the world as it was when the tray began. Runs without the shell's lock.
@@ -53,6 +55,9 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
   bool has_window(const std::string& label);
   FakeWindowState window_state(const std::string& label);
   void set_window_state(const std::string& label, FakeWindowState state);
+  // Models the page the window's web view shows, or is loading without a failure ("" for a load
+  // that failed); navigations then move it. Without it, is_on_page answers an Error.
+  void model_page(const std::string& label, std::string page);
 
   // Every request so far, in order, such as "main.show", "main.navigate <url>", "exit 0".
   std::vector<std::string> log();
@@ -68,6 +73,10 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
   // Delivers a close request for the window to the builder's window-event handlers and closes
   // it unless one of them prevented that. Answers whether the window closed.
   bool request_close(const shell::Builder& builder, const std::string& label);
+
+  // The main frame of the window's web view failed to load url with a network or server error:
+  // delivered to the builder's load-failure handler. The window's state is left alone.
+  void fail_page_load(const shell::Builder& builder, const std::string& label, const std::string& url);
 
   std::optional<int> exit_status();
 
@@ -92,6 +101,7 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
   std::vector<shell::TrayIconOptions> tray_icons_;
   std::mutex mutex_;
   std::map<std::string, FakeWindowState> windows_;
+  std::map<std::string, std::string> pages_;  // of the windows whose page a test models
   std::vector<std::string> log_;
   std::deque<std::function<void()>> tasks_;
   std::optional<int> exit_status_;

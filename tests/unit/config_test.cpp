@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "config/context.h"
 #include "config/settings.h"
 
@@ -62,7 +65,16 @@ TEST(BuiltInContext, HoldsTheConfiguration) {
   EXPECT_EQ(c.default_window_icon->pixels.size(), 4096u);
   ASSERT_GT(c.app_icon_icns.size(), 8u);
   EXPECT_EQ(std::string(c.app_icon_icns.begin(), c.app_icon_icns.begin() + 4), "icns");
-  EXPECT_TRUE(c.packaged_pages.empty());
+  // The offline page and its two files, each the file of dist/ as it is.
+  std::vector<std::string> paths;
+  for (const auto& [path, content] : c.packaged_pages) paths.push_back(path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/index.html", "/offline.css", "/offline.js"}));
+  for (const auto& path : paths) {
+    std::ifstream file(std::string(QUILLOMAR_SOURCE_DIR) + "/dist" + path, std::ios::binary);
+    const std::string on_disk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(on_disk.empty()) << path;
+    EXPECT_EQ(c.packaged_pages.at(path), on_disk) << path;
+  }
 }
 
 TEST(SemanticVersionParse, AcceptsOnlyThreeNumbers) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "app/run.h"
@@ -92,6 +93,12 @@ class PageSourceTest {
   }
   // Long enough for several monitor cycles.
   void let_cycles_pass() const { std::this_thread::sleep_for(settings.reconnect_interval * 10); }
+  // Starts the startup choice and plays the event loop until its answer has been handled there.
+  void choose_and_settle() {
+    choose_initial_page(app, flags, settings);
+    ASSERT_TRUE(testing::wait_until([&] { return shell->pending_tasks() > 0; }, 5s));
+    shell->drain();
+  }
   // Waits until the monitor has handed its final step to the event loop.
   bool monitor_step_posted() const {
     return testing::wait_until([&] { return shell->pending_tasks() > 0; }, 3s);
@@ -123,7 +130,7 @@ TEST_P(ChooseInitialPage, SendsTheWindowWhereTheProbeSaysWithoutRevealingIt) {
   add_main_window(kStartPage, /*visible=*/false);
   set_flags(row.before);
 
-  choose_initial_page(app, flags, settings);
+  choose_and_settle();
 
   EXPECT_EQ(shell->log(), row.log);
   EXPECT_EQ(shell->window_state("main").url, row.url_after);
@@ -150,7 +157,93 @@ INSTANTIATE_TEST_SUITE_P(
                    {false, true}, {}, kStartPage, {false, true}}),
     [](const auto& info) { return row_name(info.param.name); });
 
+// The window opens on a start page of its own, which may already be the chosen page: a window that
+// shows it, or is still loading it without a failure, is not sent there again (that would start
+// the load over); the flag is written all the same.
+struct KnownPageRow {
+  const char* name;
+  std::optional<std::string> page;  // what the shell tells of the window's page; nullopt: it cannot tell
+  bool platform_up;
+  Log log;
+  Flags after;
+};
+
+class ChooseInitialPageFromAKnownPage : public PageSourceTest, public ::testing::TestWithParam<KnownPageRow> {};
+
+TEST_P(ChooseInitialPageFromAKnownPage, NavigatesOnlyWhereTheWindowIsNotAlreadyGoing) {
+  const KnownPageRow& row = GetParam();
+  if (row.platform_up) platform.accept_connections();
+  add_main_window(kLive, /*visible=*/true);
+  if (row.page) shell->model_page("main", *row.page);
+  // The flag starts opposite to the choice, so that its write shows.
+  set_flags({false, !row.platform_up});
+
+  choose_and_settle();
+
+  EXPECT_EQ(shell->log(), row.log);
+  EXPECT_EQ(flag_values(), row.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ChooseInitialPageFromAKnownPage,
+    ::testing::Values(
+        KnownPageRow{"ReachableWhileTheLivePageLoadsLeavesItAlone", kLive, true, {}, {false, true}},
+        KnownPageRow{"ReachableAfterTheLivePageFailedLoadsItAgain", "", true, {"main.navigate " + kLive},
+                     {false, true}},
+        KnownPageRow{"ReachableOnAnotherPageGoesLive", kStartPage, true, {"main.navigate " + kLive}, {false, true}},
+        KnownPageRow{"ReachableOnAPageTheShellCannotTellGoesLive", std::nullopt, true, {"main.navigate " + kLive},
+                     {false, true}},
+        KnownPageRow{"UnreachableOnTheLivePageGoesOffline", kLive, false, {"main.navigate " + kOffline},
+                     {false, false}},
+        KnownPageRow{"UnreachableAlreadyOnTheOfflinePageLeavesItAlone", kOffline, false, {}, {false, false}}),
+    [](const auto& info) { return row_name(info.param.name); });
+
 class PageSource : public PageSourceTest, public ::testing::Test {};
+
+TEST_F(PageSource, FirstChoiceReturnsAtOnceAndIsMadeOnTheEventLoopWhenTheProbeAnswers) {
+  platform.go_silent();  // the probe waits its full attempt limit
+  choose_initial_page(app, flags, settings);
+
+  // Nothing has happened on the calling thread: the window and the flags are as they were.
+  EXPECT_EQ(shell->log(), Log{});
+  EXPECT_EQ(flag_values(), (Flags{false, false}));
+  EXPECT_EQ(shell->window_state("main").url, kStartPage);
+
+  ASSERT_TRUE(testing::wait_until([&] { return shell->pending_tasks() > 0; }, 10s));
+  EXPECT_EQ(shell->log(), Log{}) << "the answer is handled only where the event loop runs it";
+  shell->drain();
+  EXPECT_EQ(shell->log(), Log{"main.navigate " + kOffline});
+}
+
+// The user switches in the tray while the first probe is under way: the answer of the probe leaves
+// the window and the flags as the switch made them.
+class SwitchDuringFirstProbe : public PageSourceTest, public ::testing::TestWithParam<std::tuple<Switch, bool>> {};
+
+TEST_P(SwitchDuringFirstProbe, Stands) {
+  auto [which, platform_up] = GetParam();
+  if (platform_up) platform.accept_connections();
+  choose_initial_page(app, flags, settings);
+  const bool live = which == Switch::ToLive;
+  if (live) {
+    switch_to_live(app, flags, settings);
+  } else {
+    switch_to_offline(app, flags, settings);
+  }
+  shell->clear_log();
+  ASSERT_TRUE(testing::wait_until([&] { return shell->pending_tasks() > 0; }, 5s));
+  shell->drain();
+
+  EXPECT_EQ(shell->log(), Log{});
+  EXPECT_EQ(flag_values(), (live ? Flags{false, true} : Flags{true, false}));
+  EXPECT_EQ(shell->window_state("main").url, live ? kLive : kOffline);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, SwitchDuringFirstProbe,
+                         ::testing::Combine(::testing::Values(Switch::ToLive, Switch::ToOffline), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == Switch::ToLive ? "ReloadLive" : "OfflineMode") +
+                                  (std::get<1>(info.param) ? "_PlatformUp" : "_PlatformDown");
+                         });
 
 TEST_F(PageSource, WithoutMainWindowNothingIsNavigatedAndNoMonitorRuns) {
   shell->remove_window("main");
@@ -167,7 +260,7 @@ TEST_F(PageSource, WithoutMainWindowNothingIsNavigatedAndNoMonitorRuns) {
 
 TEST_F(PageSource, OfflineWaitingGoesLiveOnceThePlatformAnswersAndThenProbesNoMore) {
   add_main_window(kStartPage, /*visible=*/false);
-  choose_initial_page(app, flags, settings);
+  choose_and_settle();
   ASSERT_EQ(shell->window_state("main").url, kOffline);
   shell->clear_log();
 
@@ -195,7 +288,7 @@ TEST_F(PageSource, OfflineWaitingGoesLiveOnceThePlatformAnswersAndThenProbesNoMo
 
 TEST_F(PageSource, ReachableAtStartTheMonitorNeverProbes) {
   platform.accept_connections();
-  choose_initial_page(app, flags, settings);
+  choose_and_settle();
   ASSERT_TRUE(platform.wait_for_accepted(1, 3s));
   let_cycles_pass();
   EXPECT_EQ(platform.accepted(), 1u);
@@ -327,6 +420,23 @@ INSTANTIATE_TEST_SUITE_P(Flags, MonitorIdle,
                                            IdleRow{"Both", {true, true}}),
                          [](const auto& info) { return row_name(info.param.name); });
 
+// The monitor waits on the flags instead of waking to look at them: a switch that leaves both clear
+// (its address does not parse, so ShowingLive stays clear) must wake it, and it probes again.
+TEST_F(PageSource, MonitorWaitingBehindManualOfflineProbesAgainOnceASwitchClearsBothFlags) {
+  platform.accept_connections();
+  set_flags({true, false});
+  start_monitor();
+  let_cycles_pass();
+  ASSERT_EQ(platform.accepted(), 0u);
+
+  PageSettings unparsable = settings;
+  unparsable.live_url = kNotAnAddress;
+  switch_to_live(app, flags, unparsable);
+
+  ASSERT_EQ(flag_values(), (Flags{false, false}));
+  EXPECT_TRUE(platform.wait_for_accepted(1, 3s)) << "the monitor did not wake when both flags cleared";
+}
+
 // The user switches after the monitor's probe has succeeded but before its step has run on the
 // event loop: the switch stands.
 class SwitchDuringMonitorProbe : public PageSourceTest, public ::testing::TestWithParam<Switch> {};
@@ -396,6 +506,128 @@ INSTANTIATE_TEST_SUITE_P(
                       CycleRow{"AddressThatDoesNotParseSkipsTheCycle", true, true, false, {}, false}),
     [](const auto& info) { return row_name(info.param.name); });
 
+// --- A live page that failed to load -------------------------------------------------------------
+
+// The load-failure handler of the application, on the fake shell.
+class LoadFailureTest : public PageSourceTest {
+ protected:
+  shell::Builder builder;
+
+  LoadFailureTest() {
+    builder.load_failure_handler([this](shell::Window& window, const std::string& url) {
+      on_main_frame_load_failed(flags, settings, window, url);
+    });
+  }
+  void fail_load(const std::string& url, const std::string& label = "main") {
+    shell->fail_page_load(builder, label, url);
+  }
+};
+
+struct FailureRow {
+  const char* name;
+  Flags flags;
+  std::string label;
+  std::string url;
+  bool marked;
+};
+
+class LoadFailure : public LoadFailureTest, public ::testing::TestWithParam<FailureRow> {};
+
+TEST_P(LoadFailure, MarksOnlyAFailedPlatformPageOfALiveWindow) {
+  const FailureRow& row = GetParam();
+  set_flags(row.flags);
+  fail_load(row.url, row.label);
+  EXPECT_EQ(flags.live_load_failed->load(), row.marked);
+  EXPECT_EQ(flag_values(), row.flags) << "a failure writes neither ManualOffline nor ShowingLive";
+  EXPECT_EQ(shell->log(), Log{}) << "a failure never navigates by itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, LoadFailure,
+    ::testing::Values(FailureRow{"LivePage", {false, true}, "main", kLive, true},
+                      FailureRow{"AnotherPageOfThePlatform", {false, true}, "main", "https://app.quillomar.ai/settings?x=1", true},
+                      FailureRow{"PlatformHostInOtherCase", {false, true}, "main", "https://APP.quillomar.ai/chat", true},
+                      FailureRow{"AnotherHostOfThePlatformDomain", {false, true}, "main", "https://other.quillomar.ai/chat", false},
+                      FailureRow{"AnotherPortOfThePlatformHost", {false, true}, "main", "https://app.quillomar.ai:8443/chat", false},
+                      FailureRow{"PlainHttpOfThePlatformHost", {false, true}, "main", "http://app.quillomar.ai/chat", false},
+                      FailureRow{"OutsidePage", {false, true}, "main", "https://outside.example/", false},
+                      FailureRow{"NotAnAddress", {false, true}, "main", kNotAnAddress, false},
+                      FailureRow{"AnotherWindow", {false, true}, "other", kLive, false},
+                      FailureRow{"OfflineByChoice", {true, false}, "main", kLive, false},
+                      FailureRow{"BothSet", {true, true}, "main", kLive, false},
+                      FailureRow{"StartPageBeforeTheFirstChoice", {false, false}, "main", kLive, false}),
+    [](const auto& info) { return row_name(info.param.name); });
+
+class LiveComesBack : public LoadFailureTest, public ::testing::Test {};
+
+TEST_F(LiveComesBack, OnTheMonitorsCycleOnceThePlatformAnswersWithoutRevealing) {
+  add_main_window(kLive, /*visible=*/false);
+  set_flags({false, true});
+  start_monitor();
+  let_cycles_pass();
+  EXPECT_EQ(platform.accepted(), 0u) << "the live page that loaded needs no probe";
+
+  fail_load(kLive);
+  let_cycles_pass();  // the platform refuses: the window stays where it is
+  EXPECT_EQ(shell->pending_tasks(), 0u);
+  EXPECT_EQ(shell->log(), Log{});
+
+  platform.accept_connections();
+  ASSERT_TRUE(monitor_step_posted());
+  shell->drain();
+  EXPECT_EQ(shell->log(), Log{"main.navigate " + kLive});
+  EXPECT_FALSE(shell->window_state("main").visible);
+  EXPECT_EQ(flag_values(), (Flags{false, true}));
+  EXPECT_FALSE(flags.live_load_failed->load());
+
+  // The reload loaded: no more probes.
+  std::this_thread::sleep_for(settings.reconnect_interval * 3);
+  const std::size_t probes = platform.accepted();
+  let_cycles_pass();
+  shell->drain();
+  EXPECT_EQ(platform.accepted(), probes);
+  EXPECT_EQ(shell->log(), Log{"main.navigate " + kLive});
+}
+
+TEST_F(LiveComesBack, KeepsTryingWhileEveryReloadFails) {
+  add_main_window(kLive, /*visible=*/true);
+  set_flags({false, true});
+  platform.accept_connections();
+  start_monitor();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    fail_load(kLive);
+    ASSERT_TRUE(monitor_step_posted()) << "attempt " << attempt;
+    shell->drain();
+  }
+  EXPECT_EQ(shell->log(), (Log(3, "main.navigate " + kLive)));
+}
+
+TEST_F(LiveComesBack, ChoosingTheOfflinePageStopsIt) {
+  add_main_window(kLive, /*visible=*/true);
+  set_flags({false, true});
+  start_monitor();
+  fail_load(kLive);
+  switch_to_offline(app, flags, settings);
+  shell->clear_log();
+  std::this_thread::sleep_for(settings.reconnect_interval * 3);  // a cycle under way ends
+
+  platform.accept_connections();
+  let_cycles_pass();
+  shell->drain();
+  EXPECT_EQ(platform.accepted(), 0u);
+  EXPECT_EQ(shell->log(), Log{});
+  EXPECT_EQ(shell->window_state("main").url, kOffline);
+  EXPECT_FALSE(flags.live_load_failed->load());
+}
+
+TEST_F(LiveComesBack, ReloadLiveAfterAFailureStartsAfresh) {
+  add_main_window(kLive, /*visible=*/true);
+  set_flags({false, true});
+  fail_load(kLive);
+  switch_to_live(app, flags, settings);
+  EXPECT_FALSE(flags.live_load_failed->load()) << "the new load has not failed";
+}
+
 // --- The setup step ----------------------------------------------------------------------------
 
 TEST_F(PageSource, SetupStepEndsWithTheFirstChoiceOfPageSource) {
@@ -408,6 +640,8 @@ TEST_F(PageSource, SetupStepEndsWithTheFirstChoiceOfPageSource) {
   run_settings.reconnect_interval = settings.reconnect_interval;
 
   ASSERT_TRUE(app::setup_step(app, run_settings, flags));
+  ASSERT_TRUE(testing::wait_until([&] { return shell->pending_tasks() > 0; }, 5s));
+  shell->drain();
 
   Log log = shell->log();
   ASSERT_FALSE(log.empty());

@@ -55,6 +55,13 @@ class Run : public ::testing::Test {
   BackendLoader loader() {
     return [this] { return std::make_unique<FakeBackend>(shell); };
   }
+
+  // Plays the event loop until what a background thread posted (the answer of the first probe, a
+  // monitor's step) has been handled there.
+  void settle_first_choice() {
+    ASSERT_TRUE(testing::wait_until([&] { return shell->pending_tasks() > 0; }, std::chrono::seconds(5)));
+    shell->drain();
+  }
 };
 
 TEST_F(Run, AssemblesTheApplicationAndRunsTheSetupStepOnce) {
@@ -73,6 +80,35 @@ TEST_F(Run, AssemblesTheApplicationAndRunsTheSetupStepOnce) {
   EXPECT_TRUE(shell->has_window("main"));
 }
 
+struct StartRow {
+  const char* name;
+  bool start_hidden;
+  bool tray_host;
+  bool window_in_config_visible;
+  bool minimized_at_setup;
+};
+
+class RunStart : public Run, public ::testing::WithParamInterface<StartRow> {};
+
+TEST_P(RunStart, HiddenStartKeepsTheWindowOutOfSightButFindable) {
+  shell->tray_host = GetParam().tray_host;
+  RunSettings hidden = settings();
+  hidden.start_hidden = GetParam().start_hidden;
+  run(hidden, loader());
+  ASSERT_TRUE(shell->context);
+  ASSERT_EQ(shell->context->windows.size(), 1u);
+  EXPECT_EQ(shell->context->windows[0].visible, GetParam().window_in_config_visible);
+  auto log = shell->log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "main.minimize"), GetParam().minimized_at_setup ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RunStart,
+                         ::testing::Values(StartRow{"Usual", false, true, true, false},
+                                           StartRow{"UsualWithoutTray", false, false, true, false},
+                                           StartRow{"HiddenIntoTheTray", true, true, false, false},
+                                           StartRow{"HiddenWithoutTrayIsMinimized", true, false, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Run, SetupStepRunsItsTasksInOrder) {
   // When the tray begins, the login agent file is written and the guard listener (a thread of its
   // own) listens; a listener started only after the tray never gets to listen within the bound.
@@ -85,6 +121,7 @@ TEST_F(Run, SetupStepRunsItsTasksInOrder) {
         testing::wait_until([&] { return testing::is_listening(guard_port); }, std::chrono::seconds(2));
   };
   run(settings(), loader());
+  settle_first_choice();
   EXPECT_EQ(agent_file_before_tray, true);
   EXPECT_EQ(listening_before_tray, true);
 
@@ -113,6 +150,35 @@ TEST_F(Run, RegistersTheCommandHandlerThatProbesTheSettingsPlatform) {
   EXPECT_TRUE(handler(shell::Invoke{"check_online_status", "{}", answer}));
   EXPECT_EQ(answer->wait(), "resolve true");
   EXPECT_FALSE(handler(shell::Invoke{"window.title", "{}", std::make_shared<testing::Recording>()}));
+}
+
+TEST_F(Run, TellsPagesWhetherTheUserChoseTheOfflinePage) {
+  run(settings(), loader());
+  settle_first_choice();
+  const auto& handler = shell->builder->command_handler();
+  auto ask = [&] {
+    auto answer = std::make_shared<testing::Recording>();
+    EXPECT_TRUE(handler(shell::Invoke{"is_offline_by_choice", "{}", answer}));
+    return answer->wait();
+  };
+  EXPECT_EQ(ask(), "resolve false");
+  shell->pick_menu_item("offline_mode");
+  EXPECT_EQ(ask(), "resolve true");
+  shell->pick_menu_item("reload_live");
+  EXPECT_EQ(ask(), "resolve false");
+}
+
+TEST_F(Run, ALiveLoadThatFailedIsTriedAgainOnTheMonitorsCycle) {
+  RunSettings fast = settings();
+  fast.reconnect_interval = std::chrono::milliseconds(20);
+  run(fast, loader());
+  settle_first_choice();
+  ASSERT_EQ(shell->window_state("main").url, config::kLiveUrl);
+  shell->clear_log();
+
+  shell->fail_page_load(*shell->builder, "main", std::string(config::kLiveUrl));
+  settle_first_choice();
+  EXPECT_EQ(shell->log(), std::vector<std::string>{"main.navigate " + std::string(config::kLiveUrl)});
 }
 
 TEST_F(Run, ShellThatCannotBuildTheApplicationIsFatal) {

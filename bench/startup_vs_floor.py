@@ -1,0 +1,304 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The program beside its floor: a bare Qt web view (bench/bare_viewer.cpp) that loads the same page.
+
+    sudo /usr/bin/python3 bench/startup_vs_floor.py [--build build] [--runs 5] [--idle 30]
+
+Builds the program and the viewer, then, on a virtual desktop (Xvfb, openbox, trayer) inside a network
+namespace of its own where a stand-in platform (bench/chat_platform.py) serves a 200-message chat page
+over HTTPS with a throw-away CA, starts the two alternately, RUNS times each after a warm-up. The
+program reaches the page through its live address, the viewer straight from the same server. Per run:
+
+  window   exec -> the main window mapped on the screen (its window-manager frame mapped)
+  load     exec -> the page's load event (the page's beacon reaching the server)
+  memory   distinct physical pages of the whole process tree after a settle period (/proc/PID/pagemap)
+  shown    CPU seconds of the tree over IDLE seconds with the window shown
+  hidden   the same with the window hidden: the program's closed to the tray, the viewer's minimised
+
+and prints medians, ranges and the program/viewer ratios, with the program's start-up trace
+(QUILLOMAR_STARTUP_TRACE) step by step. Figures depend on the machine's load: the load average is
+printed before and after. QT_QUICK_BACKEND=software is a property of this display-less machine and is
+set for both.
+"""
+import argparse
+import contextlib
+import os
+import pathlib
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(HERE.parent / "tests" / "desktop"))
+import process_tree  # noqa: E402
+from conftest import (PLATFORM_NAMES, Desktop, NetNs, _free_display, _has_tray_owner, _kill,  # noqa: E402
+                      make_home, wait_for)
+from x_map_watch import MapWatch  # noqa: E402
+
+LIVE_URL = "https://app.quillomar.ai/chat"
+TRACE = "quillomar-startup "
+
+
+def ssl_certs(folder):
+    """A throw-away CA and a certificate for the platform's names signed by it."""
+    def ssl_run(*args):
+        subprocess.run(["openssl", *args], cwd=folder, check=True, capture_output=True, timeout=60)
+    ssl_run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
+            "-days", "2", "-subj", "/CN=Quillomar Bench CA")
+    ssl_run("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
+            "-subj", "/CN=app.quillomar.ai")
+    (folder / "san.ext").write_text("subjectAltName=" + ",".join(f"DNS:{n}" for n in PLATFORM_NAMES) +
+                                    "\nextendedKeyUsage=serverAuth\n")
+    ssl_run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+            "-out", "server.pem", "-days", "2", "-extfile", "san.ext")
+    return folder
+
+
+@contextlib.contextmanager
+def virtual_desktop(base):
+    """Xvfb, a private session bus, openbox and trayer, as the desktop tests have them."""
+    display = _free_display()
+    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+    env.update(DISPLAY=f":{display}", XDG_RUNTIME_DIR=str(base / "runtime"))
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    procs = []
+
+    def start(args):
+        procs.append(subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                      start_new_session=True))
+    try:
+        start(["Xvfb", f":{display}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"])
+        wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 20, message="Xvfb")
+        bus = base / "bus"
+        start(["dbus-daemon", "--session", "--nofork", f"--address=unix:path={bus}"])
+        wait_for(bus.exists, 20, message="dbus")
+        env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={bus}"
+        start(["openbox", "--sm-disable"])
+        desktop = Desktop(env)
+        wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in desktop.x("xprop", "-root", check=False), 20,
+                 message="openbox")
+        start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+               "--SetDockType", "true", "--expand", "true"])
+        wait_for(lambda: _has_tray_owner(desktop), 20, message="the tray host")
+        yield desktop
+    finally:
+        for proc in reversed(procs):
+            _kill(proc)
+
+
+class ChatPlatform:
+    """bench/chat_platform.py on 127.0.0.1:443; .beacons and .requests hold the monotonic times of
+    load events and of requests of the page."""
+
+    def __init__(self, certs):
+        self.beacons = []
+        self.requests = []
+        self.proc = subprocess.Popen(
+            [sys.executable, str(HERE / "chat_platform.py"), "--cert", str(certs / "server.pem"),
+             "--key", str(certs / "server.key")], stdout=subprocess.PIPE, text=True, start_new_session=True)
+        assert self.proc.stdout.readline().strip() == "ready", "the stand-in platform did not start"
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            if line.startswith("loaded "):
+                self.beacons.append(float(line.split()[1]))
+            elif line.startswith("page "):
+                self.requests.append(float(line.split()[1]))
+
+    def stop(self):
+        _kill(self.proc)
+
+
+class Contestant:
+    def __init__(self, name, argv, home, extra_env=None):
+        self.name, self.argv, self.home, self.extra_env = name, argv, home, extra_env or {}
+        self.runs = []
+
+
+def run_once(contestant, desktop, platform, watch, args, measure_idle):
+    env = dict(desktop.env)
+    env.update({"HOME": str(contestant.home), "QTWEBENGINE_DISABLE_SANDBOX": "1",
+                "QT_QUICK_BACKEND": "software"}, **contestant.extra_env)
+    log = contestant.home / "stderr.txt"
+    beacons_before = len(platform.beacons)
+    requests_before = len(platform.requests)
+    events_before = watch.mark()
+    with open(log, "w") as err:
+        exec_at = time.monotonic()
+        proc = subprocess.Popen(contestant.argv, env=env, stdout=subprocess.DEVNULL, stderr=err,
+                                cwd=str(contestant.home), start_new_session=True)
+    try:
+        def main_window():
+            found = desktop.windows_of(proc.pid)
+            return found[0] if found and desktop.is_shown(found[0]) else None
+        wid = wait_for(main_window, 120, interval=0.02, message=f"the window of {contestant.name}")
+        seen_at = time.monotonic()
+        mapped_at = watch.mapped_at(wid, events_before)
+        if mapped_at is None:  # the notification went missing: fall back to when the window was seen shown
+            print(f"  ({contestant.name}: no map notification seen; using the time the window was seen shown)")
+            mapped_at = seen_at
+        wait_for(lambda: len(platform.beacons) > beacons_before, 120, message=f"the load of {contestant.name}")
+        run = {"window": (mapped_at - exec_at) * 1e3, "load": (platform.beacons[beacons_before] - exec_at) * 1e3}
+        time.sleep(args.settle)
+        pages, swapped = process_tree.physical_pages(process_tree.tree(proc.pid))
+        run["memory"] = process_tree.mib(pages)
+        run["swapped"] = process_tree.mib(swapped)
+        if measure_idle:
+            run["shown"] = idle_cpu(proc.pid, args.idle)
+            if contestant.name == "quillomar-desktop":
+                desktop.close(wid)  # hides it into the tray
+            else:
+                desktop.minimize(wid)  # a close would end it
+            wait_for(lambda: not desktop.is_shown(wid), 20, message="the window to hide")
+            time.sleep(2)
+            run["hidden"] = idle_cpu(proc.pid, args.idle)
+        run["loads"] = len(platform.beacons) - beacons_before
+        run["requests"] = len(platform.requests) - requests_before
+        run["trace"] = read_trace(log, exec_at)
+        return run
+    finally:
+        _kill(proc)
+        # The engine's helper processes share the process group and end with it.
+        time.sleep(0.5)
+
+
+def idle_cpu(pid, seconds):
+    before = process_tree.cpu_ticks(process_tree.tree(pid))
+    time.sleep(seconds)
+    return process_tree.cpu_seconds_between(before, process_tree.cpu_ticks(process_tree.tree(pid)))
+
+
+def read_trace(log, exec_at):
+    """[(step, ms since exec_at)] from the start-up trace lines in the log; the exec line is the
+    kernel's coarse record, so it is left out in favour of the benchmark's own exec time."""
+    steps = []
+    for line in log.read_text(errors="replace").splitlines():
+        if line.startswith(TRACE):
+            _, mono, _, step = line.split(None, 3)
+            if step != "exec":
+                steps.append((step, (float(mono) - exec_at) * 1e3))
+    return steps
+
+
+def spread(values, unit, digits=0):
+    values = sorted(values)
+    return f"{statistics.median(values):.{digits}f} {unit} ({values[0]:.{digits}f}-{values[-1]:.{digits}f})"
+
+
+def report(program, viewer, args, load_before, load_after):
+    print(f"\n{args.runs} runs of each, alternating, after {args.warmup} warm-up run(s) of each; "
+          f"settle {args.settle:g} s, idle windows {args.idle:g} s")
+    print(f"load average before: {load_before}   after: {load_after}   cores: {os.cpu_count()}")
+    rows = [("exec -> window mapped", "window", "ms", 0), ("exec -> load event", "load", "ms", 0),
+            ("physical pages of the tree", "memory", "MiB", 1), ("CPU while shown", "shown", "s", 2),
+            ("CPU while hidden", "hidden", "s", 2)]
+    print(f"\n{'':28}{'quillomar-desktop':>26}{'bare viewer':>26}{'ratio':>9}")
+    for title, key, unit, digits in rows:
+        mine = [r[key] for r in program.runs if key in r]
+        floor = [r[key] for r in viewer.runs if key in r]
+        if not mine or not floor:
+            continue
+        ratio = statistics.median(mine) / statistics.median(floor) if statistics.median(floor) else float("nan")
+        print(f"{title:28}{spread(mine, unit, digits):>26}{spread(floor, unit, digits):>26}{ratio:>8.2f}x")
+    if any("hidden" in r for r in program.runs):
+        hidden = statistics.median(r["hidden"] for r in program.runs)
+        shown = statistics.median(r["shown"] for r in viewer.runs)
+        print(f"\nhidden program / shown viewer, CPU over {args.idle:g} s: {hidden:.2f} s / {shown:.2f} s"
+              f"  (the viewer's 'hidden' is minimised)")
+    print("load events per start: " + ", ".join(f"{c.name} {[r['loads'] for r in c.runs]}" for c in (program, viewer)))
+    print("page requests per start: " + ", ".join(f"{c.name} {[r['requests'] for r in c.runs]}"
+                                                  for c in (program, viewer)))
+    print("swapped out (MiB): " + ", ".join(f"{c.name} {max(r['swapped'] for r in c.runs):.1f}" for c in (program, viewer)))
+
+    print("\nper run (window ms, load ms, memory MiB, CPU shown s, CPU hidden s):")
+    for c in (program, viewer):
+        for r in c.runs:
+            print(f"  {c.name:18} {r['window']:7.0f} {r['load']:7.0f} {r['memory']:8.1f} "
+                  f"{r.get('shown', float('nan')):6.2f} {r.get('hidden', float('nan')):6.2f}")
+
+    steps = {}
+    for r in program.runs:
+        for step, at in r["trace"]:
+            steps.setdefault(step, []).append(at)
+    if steps:
+        print("\nquillomar-desktop start-up trace, ms since exec (median, range; first occurrence of each step):")
+        first = {}
+        for r in program.runs:
+            seen = set()
+            for step, at in r["trace"]:
+                if step not in seen:
+                    seen.add(step)
+                    first.setdefault(step, []).append(at)
+        for step, times in sorted(first.items(), key=lambda item: statistics.median(item[1])):
+            print(f"  {spread(times, 'ms', 1):>28}  {step}")
+
+
+def inside(args):
+    """Everything but the namespace: runs inside it."""
+    build = pathlib.Path(args.build).resolve()
+    base = pathlib.Path(tempfile.mkdtemp(prefix="startup-bench-"))
+    try:
+        certs = ssl_certs(base)
+        with virtual_desktop(base) as desktop:
+            platform = ChatPlatform(certs)
+            watch = MapWatch(desktop.env["DISPLAY"])
+            try:
+                program = Contestant("quillomar-desktop", [str(build / "quillomar-desktop")],
+                                     make_home(base, certs), {"QUILLOMAR_STARTUP_TRACE": "1"})
+                viewer = Contestant("bare viewer", [str(build / "quillomar_bare_viewer"), LIVE_URL],
+                                    make_home(base, certs))
+                load_before = " ".join(f"{x:.2f}" for x in os.getloadavg())
+                for _ in range(args.warmup):
+                    for c in (program, viewer):
+                        run_once(c, desktop, platform, watch, args, measure_idle=False)
+                for i in range(args.runs):
+                    for c in (program, viewer):
+                        c.runs.append(run_once(c, desktop, platform, watch, args, measure_idle=args.idle > 0))
+                        r = c.runs[-1]
+                        print(f"run {i + 1} {c.name:18} window {r['window']:6.0f} ms  load {r['load']:6.0f} ms  "
+                              f"memory {r['memory']:6.1f} MiB", flush=True)
+                load_after = " ".join(f"{x:.2f}" for x in os.getloadavg())
+                report(program, viewer, args, load_before, load_after)
+            finally:
+                watch.stop()
+                platform.stop()
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default=str(HERE.parent / "build"), help="the CMake build folder")
+    parser.add_argument("--runs", type=int, default=5, help="measured runs of each (default 5)")
+    parser.add_argument("--warmup", type=int, default=1, help="warm-up runs of each (default 1)")
+    parser.add_argument("--settle", type=float, default=10, help="seconds after the load event before the "
+                        "memory is read (default 10)")
+    parser.add_argument("--idle", type=float, default=30, help="seconds of each idle CPU window; 0 skips them "
+                        "(default 30)")
+    parser.add_argument("--no-build", action="store_true", help="use the binaries as they are")
+    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if args.inside:
+        return inside(args)
+    if os.geteuid() != 0:
+        sys.exit("run as root: the benchmark makes a network namespace and reads physical page numbers")
+    if not args.no_build:
+        subprocess.run(["cmake", "--build", args.build, "-j2", "--target", "quillomar-desktop",
+                        "quillomar_bare_viewer"], check=True)
+    ns = NetNs(f"qdsvf{os.getpid()}")
+    try:
+        forwarded = [a for a in sys.argv[1:] if a != "--no-build"]
+        return ns.run([sys.executable, str(pathlib.Path(__file__).resolve()), "--inside", "--no-build",
+                       *forwarded]).returncode
+    finally:
+        ns.delete()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,59 @@
+// The offline page: asks the program every few seconds whether the platform answers and shows
+// the answer with the time of the check. The program itself brings the window back to the live
+// chat; this page only reports.
+'use strict';
+
+(function () {
+  var CHECK_INTERVAL_MS = 5000;
+  var main = document.getElementById('offline');
+  var status = document.getElementById('status');
+  var button = document.getElementById('check');
+  var bridge = window.__quillomar_bridge__;
+  var checking = false;
+  var timer = null;
+
+  function time() {
+    return new Date().toLocaleTimeString([], { hour: '2-digit', minute: '2-digit', second: '2-digit' });
+  }
+
+  function describe(online, chosen) {
+    var when = 'Last checked at ' + time() + ': ';
+    if (!online) return when + 'the platform does not answer.';
+    if (chosen) return when + 'the platform answers.';
+    return when + 'the platform answers. Going back to the live chat…';
+  }
+
+  function ask(command) {
+    return bridge.invoke(command).then(function (answer) { return answer === true; },
+                                       function () { return false; });
+  }
+
+  function schedule() {
+    clearTimeout(timer);
+    timer = setTimeout(check, CHECK_INTERVAL_MS);
+  }
+
+  // The button stays enabled while a check runs, so keyboard focus never leaves it.
+  function check() {
+    if (checking) return;
+    if (!bridge) {
+      status.textContent = 'This page cannot ask Quillomar whether the platform answers.';
+      return;
+    }
+    checking = true;
+    button.setAttribute('aria-busy', 'true');
+    Promise.all([ask('check_online_status'), ask('is_offline_by_choice')]).then(function (answers) {
+      main.setAttribute('data-mode', answers[1] ? 'chosen' : 'waiting');
+      main.setAttribute('data-answer', String(answers[0]));
+      status.textContent = describe(answers[0], answers[1]);
+    }).finally(function () {
+      checking = false;
+      button.removeAttribute('aria-busy');
+      schedule();
+    });
+  }
+
+  button.addEventListener('click', check);
+  window.addEventListener('hashchange', check);
+  check();
+})();

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+#include "connectivity/offline_choice_command.h"
+
+namespace quillomar::connectivity {
+
+shell::CommandHandler with_offline_choice_command(shell::CommandHandler next, PageFlags flags) {
+  return [next = std::move(next), flags = std::move(flags)](shell::Invoke call) {
+    if (call.command != kOfflineChoiceCommand) return next ? next(std::move(call)) : false;
+    call.resolver->resolve(flags.manual_offline->load() ? "true" : "false");
+    return true;
+  };
+}
+
+}  // namespace quillomar::connectivity

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+// The page command that tells the offline page whether the user chose it in the tray, so that it
+// can say how to go back instead of promising to return by itself.
+#pragma once
+
+#include <string_view>
+
+#include "connectivity/flags.h"
+#include "shell/shell.h"
+
+namespace quillomar::connectivity {
+
+inline constexpr std::string_view kOfflineChoiceCommand = "is_offline_by_choice";
+
+// Takes a call named exactly "is_offline_by_choice" and answers it at once with the JSON value
+// true while ManualOffline is set, false otherwise; its arguments are ignored. Every other call
+// goes to next. Any thread.
+shell::CommandHandler with_offline_choice_command(shell::CommandHandler next, PageFlags flags);
+
+}  // namespace quillomar::connectivity

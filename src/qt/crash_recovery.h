@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// Bringing a page back after its renderer process died.
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+#include <QWebEnginePage>
+
+#include "navigation/crash_reload_budget.h"
+
+namespace quillomar::shell::qt {
+
+// Watches page: when its renderer ends abnormally (killed, crashed, out of memory), the page it
+// showed is loaded again, at most CrashReloadBudget::kMaxReloads times within its period; after
+// that the page shows a local "stopped" page with a button that loads that address again. A normal
+// end (the application quitting) is left alone. A child of page; event-loop thread only.
+class CrashRecovery : public QObject {
+  Q_OBJECT
+ public:
+  explicit CrashRecovery(QWebEnginePage* page);
+
+  // Every navigation of the page's top-level frame: one away from the stopped page means the user
+  // (or the application) tried again, so the count starts afresh.
+  void navigation_requested(const QUrl& target);
+
+ private:
+  void terminated(QWebEnginePage::RenderProcessTerminationStatus status);
+  void show_stopped_page();
+
+  QWebEnginePage* page_;
+  navigation::CrashReloadBudget budget_;
+  QUrl last_address_;
+  bool showing_stopped_ = false;
+};
+
+}  // namespace quillomar::shell::qt

@@ -1,0 +1,99 @@
+# SPDX-License-Identifier: MIT
+"""Where navigations of the window's page go: clicked outside links to the browser, other schemes
+to the desktop's handler, file: nowhere; redirects and scripts stay in the window."""
+import os
+import time
+from urllib.parse import quote
+
+import pytest
+
+from conftest import LIVE_URL, wait_for
+from page_input import add_html, click, wait_loaded
+from test_new_window_links import fake_browser
+from test_tray import Tray
+
+
+@pytest.fixture
+def live(launch, platform, tmp_path):
+    """The app on the live page, with a recording xdg-open on its PATH; (app, devtools, record)."""
+    platform.up()
+    bin_dir, record = fake_browser(tmp_path)
+    app = launch(extra_env={"PATH": f"{bin_dir}:{os.environ['PATH']}", "BROWSER": str(bin_dir / "xdg-open")})
+    devtools = app.devtools()
+    app.wait_url(LIVE_URL)
+    wait_loaded(devtools)
+    devtools.evaluate("window.__document = 'the first'; true", await_promise=False)
+    return app, devtools, record
+
+
+def opened(record):
+    return record.read_text().split() if record.exists() else []
+
+
+def same_document(devtools):
+    return devtools.evaluate("window.__document", await_promise=False) == ("ok", "the first")
+
+
+LINKS = [
+    pytest.param("https://outside.example/page", ["https://outside.example/page"], id="outside_https"),
+    pytest.param("http://outside.example/plain", ["http://outside.example/plain"], id="outside_http"),
+    pytest.param("mailto:team@quillomar.ai", ["mailto:team@quillomar.ai"], id="mailto"),
+    pytest.param("tel:+15551234", ["tel:+15551234"], id="tel"),
+    pytest.param("file:///etc/hostname", [], id="file"),
+]
+
+
+@pytest.mark.parametrize("href,expected", LINKS)
+def test_clicked_link_leaves_the_window_on_its_page(live, href, expected):
+    app, devtools, record = live
+    add_html(devtools, f"<p><a id='link' href='{href}'>a link</a></p>")
+    click(devtools, "#link")
+    if expected:
+        wait_for(lambda: opened(record), 20, message="the desktop's opener to be asked")
+    time.sleep(1.5)  # a navigation or a second opening, had there been one, is under way by now
+    assert opened(record) == expected
+    assert devtools.current_url() == LIVE_URL
+    assert same_document(devtools)
+
+
+def test_clicked_platform_link_stays_in_the_window(live):
+    app, devtools, record = live
+    add_html(devtools, "<p><a id='link' href='https://other.quillomar.ai/settings'>settings</a></p>")
+    click(devtools, "#link")
+    app.wait_url("https://other.quillomar.ai/settings")
+    assert opened(record) == []
+
+
+def test_redirects_through_another_host_stay_in_the_window_and_end_on_the_platform(live):
+    """As a sign-in through an identity provider runs: the platform sends the window away and the
+    provider sends it back, by redirects and scripts, never by a click."""
+    app, devtools, record = live
+    back = "https://app.quillomar.ai/__redirect?to=" + quote("https://app.quillomar.ai/signed-in", safe="")
+    via_outside = "https://outside.example/__redirect?to=" + quote(back, safe="")
+    start = "https://app.quillomar.ai/__redirect?to=" + quote(via_outside, safe="")
+    add_html(devtools, f"<p><a id='link' href='{start}'>Sign in</a></p>")
+    click(devtools, "#link")
+    app.wait_url("https://app.quillomar.ai/signed-in")
+    history = [entry["url"] for entry in devtools.call("Page.getNavigationHistory")["entries"]]
+    assert history[0] == LIVE_URL
+    assert opened(record) == []
+
+
+def test_script_navigation_to_an_outside_page_stays_and_back_returns(live, desktop):
+    app, devtools, record = live
+    devtools.evaluate("location.href = 'https://outside.example/login'; true", await_promise=False)
+    app.wait_url("https://outside.example/login")
+    assert opened(record) == []
+    wid = app.window()
+    wait_for(lambda: desktop.is_focused(wid), 10, message="the window to have the focus")
+    desktop.x("xdotool", "key", "alt+Left")
+    app.wait_url(LIVE_URL)
+
+
+def test_tray_connect_to_live_brings_the_window_back_from_an_outside_page(live, desktop):
+    app, devtools, record = live
+    tray = Tray(desktop, app)
+    devtools.evaluate("location.href = 'https://outside.example/login'; true", await_promise=False)
+    app.wait_url("https://outside.example/login")
+    tray.pick("Connect to Live Platform (Online)")
+    app.wait_url(LIVE_URL)
