@@ -17,6 +17,8 @@ convert -size 1024x1024 xc:none \
 
 render() { convert "$master" -filter Lanczos -resize "$1x$1" -define png:color-type=6 "PNG32:$2"; }
 render 32 32x32.png
+render 48 48x48.png
+render 64 64x64.png
 render 128 128x128.png
 render 256 128x128@2x.png
 render 512 icon.png

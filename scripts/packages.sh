@@ -4,11 +4,12 @@
 
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
-  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libxcb1-dev
+  nlohmann-json3-dev
   dpkg-dev file
 )
 RUN_PACKAGES=(
-  qt6-qpa-plugins libqt6webenginecore6-bin libgl1-mesa-dri fonts-dejavu-core
+  qt6-qpa-plugins qt6-wayland libqt6webenginecore6-bin libgl1-mesa-dri fonts-dejavu-core
   xvfb xauth openbox dbus
 )
 TEST_PACKAGES=(
@@ -17,8 +18,14 @@ TEST_PACKAGES=(
   desktop-file-utils appstream
   locales  # the locale sources that a unit test builds a decimal-comma locale from (localedef)
   libsm6 libice6  # the session-manager libraries the logout test speaks to the application with
+  dex  # runs the XDG autostart entries of a home as a session start does
+  weston  # a headless Wayland compositor for the Wayland start test
   python3-dbus python3-gi xclip  # the recording notification service and the clipboard check
 )
+
+# The sanitizer builds and the fuzz targets (scripts/sanitizers.sh, bench/fuzz.sh): clang with its
+# sanitizer and libFuzzer runtimes.
+SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
 
 # Installs whichever of the given packages are missing (root only; others get a hint).
 ensure_packages() {
@@ -42,4 +49,19 @@ ensure_packages() {
 build_project() {
   cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$ROOT/build"
+}
+
+# Configures and builds build-<kind> with clang and sanitizers, the program's logic and its unit
+# tests only (no Qt backend): kind asan (AddressSanitizer and UndefinedBehaviorSanitizer, with the
+# fuzz targets) or tsan (ThreadSanitizer).
+build_sanitized() {
+  local kind=$1
+  local options=(-DQUILLOMAR_BUILD_BACKEND=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)
+  case "$kind" in
+    asan) options+=(-DQUILLOMAR_SANITIZE=address,undefined -DQUILLOMAR_BUILD_FUZZERS=ON) ;;
+    tsan) options+=(-DQUILLOMAR_SANITIZE=thread) ;;
+    *) echo "build_sanitized: asan or tsan, not $kind" >&2; return 1 ;;
+  esac
+  cmake -S "$ROOT" -B "$ROOT/build-$kind" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
+  cmake --build "$ROOT/build-$kind"
 }

@@ -25,7 +25,11 @@ connectivity::PageSettings RunSettings::page_settings() const {
   return {live_url, offline_url, probe_address, reconnect_interval};
 }
 
-void run() { run(RunSettings::built_in(), shell::load_desktop_backend); }
+void run(const LaunchOptions& options) {
+  RunSettings settings = RunSettings::built_in();
+  settings.start_hidden = options.start_hidden;
+  run(settings, shell::load_desktop_backend);
+}
 
 void run(const RunSettings& settings, const BackendLoader& load_backend) {
   // A running copy answers: it is woken and this process ends here, before anything exists.
@@ -46,6 +50,7 @@ void run(const RunSettings& settings, const BackendLoader& load_backend) {
       });
 
   config::Context context = build_context_on_thread();
+  if (settings.start_hidden) shell::start_main_window_hidden(context);
 
   if (shell::Status status = backend->run(std::move(builder), std::move(context)); !status) {
     base::fatal("error while running Quillomar desktop application: " + status.error().description);

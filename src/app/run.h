@@ -19,10 +19,17 @@ struct RunSettings {
   std::string live_url;
   std::string offline_url;
   std::chrono::milliseconds reconnect_interval;
+  // --hidden: the main window starts hidden (minimized on a desktop without a tray).
+  bool start_hidden = false;
 
   static RunSettings built_in();
   // The part the page-source operations and the reconnect monitor use.
   connectivity::PageSettings page_settings() const;
+};
+
+// What the command line asks of a start.
+struct LaunchOptions {
+  bool start_hidden = false;
 };
 
 // Produces the desktop backend; called only by a copy that goes on starting.
@@ -30,7 +37,7 @@ using BackendLoader = std::function<std::unique_ptr<shell::Backend>()>;
 
 // The whole start-up: guard check, shared flags, application assembly, context, event loop.
 // On the normal path it does not return: the shell ends the process.
-void run();
+void run(const LaunchOptions& options = {});
 void run(const RunSettings& settings, const BackendLoader& load_backend);
 
 }  // namespace quillomar::app

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/setup.h"
 
+#include "shell/window_lifecycle.h"
+
 #include "connectivity/page_source.h"
-#include "login_agent/launch_agent.h"
+#include "login_agent/launch_at_login.h"
 #include "single_instance/guard_listener.h"
 #include "tray/tray.h"
 
@@ -10,10 +12,10 @@ namespace quillomar::app {
 
 shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const RunSettings& settings,
                          const connectivity::PageFlags& flags) {
-  // Login agent file: read the launch-at-login answer and write it back at once, so the file
-  // names the copy that started last.
-  const bool autostart = login_agent::is_autostart_enabled();
-  login_agent::set_autostart_enabled(autostart);
+  // Login agent file (and, on Linux, the autostart entry): read the launch-at-login answer and
+  // write it back at once, so the files name the copy that started last.
+  const bool autostart = login_agent::read_launch_at_login();
+  login_agent::write_launch_at_login(autostart);
 
   // Guard listener: from here on a later launch wakes this copy.
   single_instance::start_guard_listener(app, settings.guard_address);
@@ -21,6 +23,10 @@ shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const Run
   // Tray menu and tray icon; the check item `autostart` starts in the answer. A tray that cannot
   // be made fails the step.
   if (shell::Status tray = tray::build_tray(app, autostart, flags, settings.page_settings()); !tray) return tray;
+
+  // A hidden start leaves the window where the user can find it: in the tray, or minimized when
+  // the desktop has no tray.
+  if (settings.start_hidden) shell::settle_hidden_start(*app);
 
   // First page source and the reconnect monitor.
   connectivity::choose_initial_page(app, flags, settings.page_settings());

@@ -1,289 +1,189 @@
 // SPDX-License-Identifier: MIT
+// Reading and writing through nlohmann-json; this file only maps its values to ours and adds the
+// quoting that makes written JSON safe inside page script.
 #include "base/json.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+
+#include "base/utf8.h"
 
 namespace quillomar::json {
 namespace {
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
+using Library = nlohmann::json;
 
-// Decodes one UTF-8 sequence at text[i]; advances i. Invalid input gives U+FFFD and one byte.
-char32_t next_code_point(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char b0 = byte(i);
-  if (b0 < 0x80) return ++i, b0;
-  int length = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 && b0 <= 0xDF ? 2 : 0;
-  if (length == 0 || i + length > text.size()) return ++i, U'\uFFFD';
-  char32_t c = b0 & (0x7F >> length);
-  for (int k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return ++i, U'\uFFFD';
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kMinimum[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return ++i, U'\uFFFD';
-  i += length;
-  return c;
-}
-
-void append_escape(std::string& out, char32_t c) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "\\u%04x", unsigned(c));
-  out += buffer;
-}
-
-class Parser {
+// Builds our values from the library's reading events. It stops the reading (answers false) at
+// the first container that would lie deeper than max_depth.
+class Builder final : public nlohmann::json_sax<Library> {
  public:
-  Parser(std::string_view text, std::size_t max_depth) : text_(text), max_depth_(max_depth) {}
+  explicit Builder(std::size_t max_depth) : max_depth_(max_depth) {}
 
-  std::optional<Value> document() {
-    auto value = parse_value(0);
-    skip_space();
-    if (!value || pos_ != text_.size()) return std::nullopt;
-    return value;
+  std::optional<Value> take() { return std::move(result_); }
+
+  bool null() override { return add(Value()); }
+  bool boolean(bool b) override { return add(Value(b)); }
+  bool number_integer(number_integer_t n) override { return add(Value(double(n))); }
+  bool number_unsigned(number_unsigned_t n) override { return add(Value(double(n))); }
+  bool number_float(number_float_t n, const string_t& text) override {
+    // The library refuses numbers beyond a double's range; one too small to tell from zero reads
+    // as 0, which would change what was written, so it is refused here.
+    if (n == 0 && text.find_first_of("123456789") < text.find_first_of("eE")) return false;
+    return add(Value(double(n)));
   }
+  bool string(string_t& s) override { return add(Value(std::move(s))); }
+  bool binary(binary_t&) override { return false; }
+
+  bool start_object(std::size_t) override { return open(false); }
+  bool key(string_t& k) override {
+    frames_.back().key = std::move(k);
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(true); }
+  bool end_array() override { return close(); }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
-  void skip_space() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' ||
-                                   text_[pos_] == '\r')) {
-      ++pos_;
-    }
-  }
+  struct Frame {
+    bool is_array;
+    Array array;
+    Object object;
+    std::string key;
+  };
 
-  bool consume(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return false;
-    pos_ += word.size();
+  bool open(bool is_array) {
+    if (frames_.size() >= max_depth_) return false;
+    frames_.push_back(Frame{is_array, {}, {}, {}});
     return true;
   }
 
-  std::optional<Value> parse_value(std::size_t depth) {
-    if (depth > max_depth_) return std::nullopt;
-    skip_space();
-    if (pos_ >= text_.size()) return std::nullopt;
-    switch (text_[pos_]) {
-      case '{': return parse_object(depth);
-      case '[': return parse_array(depth);
-      case '"': {
-        auto s = parse_string();
-        if (!s) return std::nullopt;
-        return Value(std::move(*s));
-      }
-      case 't': return consume("true") ? std::optional<Value>(true) : std::nullopt;
-      case 'f': return consume("false") ? std::optional<Value>(false) : std::nullopt;
-      case 'n': return consume("null") ? std::optional<Value>(nullptr) : std::nullopt;
-      default: return parse_number();
-    }
+  bool close() {
+    Frame frame = std::move(frames_.back());
+    frames_.pop_back();
+    return frame.is_array ? add(Value(std::move(frame.array))) : add(Value(std::move(frame.object)));
   }
 
-  std::optional<Value> parse_number() {
-    const std::size_t start = pos_;
-    if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
-    const auto digits = [&] {
-      std::size_t from = pos_;
-      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-      return pos_ - from;
-    };
-    std::size_t int_start = pos_;
-    std::size_t whole = digits();
-    if (whole == 0 || (whole > 1 && text_[int_start] == '0')) return std::nullopt;
-    if (pos_ < text_.size() && text_[pos_] == '.') {
-      ++pos_;
-      if (digits() == 0) return std::nullopt;
+  bool add(Value value) {
+    if (frames_.empty()) {
+      result_ = std::move(value);
+    } else if (Frame& top = frames_.back(); top.is_array) {
+      top.array.push_back(std::move(value));
+    } else {
+      top.object.insert_or_assign(std::move(top.key), std::move(value));  // a repeated key: the last wins
     }
-    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-      ++pos_;
-      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-      if (digits() == 0) return std::nullopt;
-    }
-    // from_chars reads the C format whatever the process locale says (a locale with a decimal
-    // comma would read "1.5" as 1 with strtod); a number beyond a double's range is no value.
-    double value = 0;
-    auto [end, ec] = std::from_chars(text_.data() + start, text_.data() + pos_, value);
-    if (ec != std::errc() || end != text_.data() + pos_) return std::nullopt;
-    return Value(value);
+    return true;
   }
 
-  std::optional<unsigned> hex4() {
-    if (pos_ + 4 > text_.size()) return std::nullopt;
-    unsigned value = 0;
-    auto [end, ec] = std::from_chars(text_.data() + pos_, text_.data() + pos_ + 4, value, 16);
-    if (ec != std::errc() || end != text_.data() + pos_ + 4) return std::nullopt;
-    pos_ += 4;
-    return value;
-  }
-
-  std::optional<std::string> parse_string() {
-    ++pos_;  // the opening quote
-    std::string out;
-    while (pos_ < text_.size()) {
-      unsigned char c = text_[pos_];
-      if (c == '"') {
-        ++pos_;
-        return out;
-      }
-      if (c < 0x20) return std::nullopt;
-      if (c != '\\') {
-        append_utf8(out, next_code_point(text_, pos_));
-        continue;
-      }
-      if (++pos_ >= text_.size()) return std::nullopt;
-      char e = text_[pos_++];
-      switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          auto high = hex4();
-          if (!high) return std::nullopt;
-          char32_t code = *high;
-          if (code >= 0xD800 && code <= 0xDBFF && consume("\\u")) {
-            auto low = hex4();
-            if (!low) return std::nullopt;
-            if (*low >= 0xDC00 && *low <= 0xDFFF) {
-              code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
-            } else {
-              append_utf8(out, U'\uFFFD');
-              code = *low >= 0xD800 && *low <= 0xDFFF ? U'\uFFFD' : char32_t(*low);
-            }
-          } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = U'\uFFFD';  // a lone surrogate
-          }
-          append_utf8(out, code);
-          break;
-        }
-        default: return std::nullopt;
-      }
-    }
-    return std::nullopt;
-  }
-
-  std::optional<Value> parse_array(std::size_t depth) {
-    ++pos_;
-    Array items;
-    skip_space();
-    if (consume("]")) return std::optional<Value>(std::in_place, std::move(items));
-    for (;;) {
-      auto item = parse_value(depth + 1);
-      if (!item) return std::nullopt;
-      items.push_back(std::move(*item));
-      skip_space();
-      if (consume("]")) return std::optional<Value>(std::in_place, std::move(items));
-      if (!consume(",")) return std::nullopt;
-    }
-  }
-
-  std::optional<Value> parse_object(std::size_t depth) {
-    ++pos_;
-    Object members;
-    skip_space();
-    if (consume("}")) return std::optional<Value>(std::in_place, std::move(members));
-    for (;;) {
-      skip_space();
-      if (pos_ >= text_.size() || text_[pos_] != '"') return std::nullopt;
-      auto key = parse_string();
-      if (!key) return std::nullopt;
-      skip_space();
-      if (!consume(":")) return std::nullopt;
-      auto value = parse_value(depth + 1);
-      if (!value) return std::nullopt;
-      members[std::move(*key)] = std::move(*value);
-      skip_space();
-      if (consume("}")) return std::optional<Value>(std::in_place, std::move(members));
-      if (!consume(",")) return std::nullopt;
-    }
-  }
-
-  std::string_view text_;
   std::size_t max_depth_;
-  std::size_t pos_ = 0;
+  std::vector<Frame> frames_;
+  std::optional<Value> result_;
 };
 
-void dump_to(const Value& value, std::string& out) {
-  if (value.is_null()) {
-    out += "null";
-  } else if (const bool* b = value.as_bool()) {
-    out += *b ? "true" : "false";
-  } else if (const double* n = value.as_number()) {
-    if (!std::isfinite(*n)) {
-      out += "null";
-    } else if (*n == std::trunc(*n) && std::fabs(*n) < 1e15) {
-      out += std::to_string(static_cast<long long>(*n));
-    } else {
-      char buffer[32];
-      auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, *n);
-      out.append(buffer, end);
-    }
-  } else if (const std::string* s = value.as_string()) {
-    out += quote(*s);
-  } else if (const Array* a = value.as_array()) {
-    out += '[';
-    for (std::size_t i = 0; i < a->size(); ++i) {
-      if (i) out += ',';
-      dump_to((*a)[i], out);
-    }
-    out += ']';
-  } else if (const Object* o = value.as_object()) {
-    out += '{';
-    bool first = true;
-    for (const auto& [key, member] : *o) {
-      if (!first) out += ',';
-      first = false;
-      out += quote(key);
-      out += ':';
-      dump_to(member, out);
-    }
-    out += '}';
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The \uXXXX escape at text[i] ("\u" and four hex digits): its value, or -1.
+long escaped_unit(std::string_view text, std::size_t i) {
+  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    if (!is_hex(text[k])) return -1;
   }
+  return std::stol(std::string(text.substr(i + 2, 4)), nullptr, 16);
+}
+
+// Text as the library reads it. A page's JSON.stringify writes a string's lone surrogates as
+// escapes, which the library refuses; they read as U+FFFD, as does every ill-formed UTF-8 part.
+std::string readable(std::string_view text) {
+  std::string out = base::utf8::is_valid(text) ? std::string(text) : base::utf8::to_valid(text);
+  if (out.find("\\u") == std::string::npos) return out;
+  std::string fixed;
+  fixed.reserve(out.size());
+  for (std::size_t i = 0; i < out.size();) {
+    if (out[i] != '\\') {
+      fixed += out[i++];
+      continue;
+    }
+    const long unit = escaped_unit(out, i);
+    if (unit < 0xD800 || unit > 0xDFFF) {  // another escape, or no escape at all: kept as it is
+      fixed.append(out, i, std::min<std::size_t>(2, out.size() - i));
+      i += 2;
+      continue;
+    }
+    const long low = escaped_unit(out, i + 6);
+    if (unit <= 0xDBFF && low >= 0xDC00 && low <= 0xDFFF) {
+      fixed.append(out, i, 12);
+      i += 12;
+    } else {
+      fixed += "\\ufffd";
+      i += 6;
+    }
+  }
+  return fixed;
+}
+
+Library to_library(const Value& value) {
+  if (const bool* b = value.as_bool()) return *b;
+  if (const double* n = value.as_number()) {
+    if (!std::isfinite(*n)) return nullptr;
+    // Whole numbers print without a fraction.
+    if (*n == std::trunc(*n) && std::fabs(*n) < 9.2e18) return static_cast<std::int64_t>(*n);
+    return *n;
+  }
+  if (const std::string* s = value.as_string()) return base::utf8::is_valid(*s) ? *s : base::utf8::to_valid(*s);
+  if (const Array* a = value.as_array()) {
+    Library out = Library::array();
+    for (const Value& item : *a) out.push_back(to_library(item));
+    return out;
+  }
+  if (const Object* o = value.as_object()) {
+    Library out = Library::object();
+    for (const auto& [key, member] : *o) {
+      out[base::utf8::is_valid(key) ? key : base::utf8::to_valid(key)] = to_library(member);
+    }
+    return out;
+  }
+  return nullptr;
+}
+
+// The library's compact text with "<", ">", "&", DEL, U+2028 and U+2029 escaped as well, and
+// backspace and form feed as \u escapes: the text can then stand inside a script element and on
+// one line of script. Outside strings JSON text holds none of these characters, and inside them a
+// backslash always begins an escape, so the rewrite reads the text escape by escape.
+std::string script_safe(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      const char e = text[++i];
+      out += e == 'b' ? "\\u0008" : e == 'f' ? "\\u000c" : std::string{'\\', e};
+    } else if (c == '<') {
+      out += "\\u003c";
+    } else if (c == '>') {
+      out += "\\u003e";
+    } else if (c == '&') {
+      out += "\\u0026";
+    } else if (c == '\x7f') {
+      out += "\\u007f";
+    } else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+      out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string write(const Library& value) {
+  return script_safe(value.dump(-1, ' ', false, Library::error_handler_t::replace));
 }
 
 }  // namespace
 
-std::string quote(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t c = next_code_point(text, i);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '<': case '>': case '&': case 0x2028: case 0x2029: append_escape(out, c); break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          append_escape(out, c);
-        } else {
-          append_utf8(out, c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string quote(std::string_view text) { return write(to_library(Value(text))); }
 
 const Value* Value::find(std::string_view key) const {
   const Object* o = as_object();
@@ -292,14 +192,13 @@ const Value* Value::find(std::string_view key) const {
   return it == o->end() ? nullptr : &it->second;
 }
 
-std::string Value::dump() const {
-  std::string out;
-  dump_to(*this, out);
-  return out;
-}
+std::string Value::dump() const { return write(to_library(*this)); }
 
 std::optional<Value> parse(std::string_view text, std::size_t max_depth) {
-  return Parser(text, max_depth).document();
+  Builder builder(max_depth);
+  const std::string input = readable(text);
+  if (!Library::sax_parse(input, &builder)) return std::nullopt;
+  return builder.take();
 }
 
 }  // namespace quillomar::json

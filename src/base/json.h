@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The little JSON the page bridge needs: reading a call's arguments and writing its answer.
+// The JSON the page bridge needs: reading a call's arguments and writing its answer (through
+// nlohmann-json, which only json.cpp includes).
 #pragma once
 
 #include <cstddef>
@@ -53,7 +54,8 @@ class Value {
 
 // Parses one JSON text (surrounding white space allowed); nothing when it is not valid JSON, holds
 // a number that a double cannot hold (beyond about 1.8e308, or too small to tell from zero), or
-// nests deeper than max_depth. Numbers are read the same whatever the process locale.
+// has more than max_depth arrays and objects inside one another. Numbers are read the same
+// whatever the process locale. Lone surrogate escapes and ill-formed UTF-8 read as U+FFFD.
 std::optional<Value> parse(std::string_view text, std::size_t max_depth = 64);
 
 }  // namespace quillomar::json

@@ -12,32 +12,12 @@
 #include <cstring>
 #include <memory>
 
+#include "base/base64.h"
 #include "commands/page_families.h"
 #include "commands/page_limits.h"
 
 namespace quillomar::shell {
 namespace {
-
-std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
-  if (text.size() % 4 == 1) return std::nullopt;
-  std::vector<std::uint8_t> out;
-  out.reserve(text.size() * 3 / 4);
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (char c : text) {
-    auto value = kAlphabet.find(c);
-    if (value == std::string_view::npos) return std::nullopt;
-    bits = (bits << 6) | std::uint32_t(value);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out.push_back(std::uint8_t((bits >> count) & 0xFF));
-    }
-  }
-  return out;
-}
 
 // Bytes given as an array of numbers 0 to 255 or as a base64 text, at most max_bytes of them.
 std::optional<std::vector<std::uint8_t>> read_bytes(Arguments& args, std::string_view key, std::size_t max_bytes) {
@@ -46,7 +26,7 @@ std::optional<std::vector<std::uint8_t>> read_bytes(Arguments& args, std::string
   const std::string too_many = args.name(key) + " holds more than " + std::to_string(max_bytes) + " bytes";
   if (const std::string* text = value.as_string()) {
     if (text->size() > (max_bytes + 2) / 3 * 4) return args.refuse(too_many);
-    auto bytes = decode_base64(*text);
+    auto bytes = base::decode_base64(*text);
     if (!bytes) return args.refuse(args.name(key) + " is not base64 text");
     if (bytes->size() > max_bytes) return args.refuse(too_many);
     return bytes;
@@ -131,7 +111,7 @@ PageFamilies::Answer PageFamilies::serve_image(std::string_view name, const Page
   if (name == "size" || name == "rgba") {
     auto* image = own<ImageResource>(page, args, "rid");
     if (!image) return std::nullopt;
-    const config::RgbaImage& pixels = image->image;
+    const config::RgbaImage& pixels = *image->image;
     if (name == "size") return json::Object{{"width", pixels.width}, {"height", pixels.height}};
     json::Array bytes;
     bytes.reserve(pixels.pixels.size());
@@ -182,7 +162,7 @@ PageFamilies::Answer PageFamilies::serve_image(std::string_view name, const Page
     return std::nullopt;
   }
   if (!require_shown(page, args)) return std::nullopt;
-  return add_resource(page, args, ImageResource{std::move(*made)});
+  return add_resource(page, args, ImageResource{std::make_shared<const config::RgbaImage>(std::move(*made))});
 }
 
 }  // namespace quillomar::shell

@@ -3,6 +3,7 @@
 // builds, changes, pops up in its window, and installs as its window's or the application's menu
 // bar. Items are named by the ids the page gives them, unique within one menu and its submenus.
 #include <cmath>
+#include <utility>
 
 #include "commands/page_families.h"
 #include "commands/page_limits.h"
@@ -108,6 +109,7 @@ PageFamilies::Answer PageFamilies::serve_menu(std::string_view name, const PageK
     }
     list->insert(list->begin() + std::ptrdiff_t(at), read->begin(), read->end());
     if (!check_menu(args, changed.items)) return std::nullopt;
+    if (!within_budget(page, args, MenuResource{changed, menu->handler}, id)) return std::nullopt;
     menu->menu = std::move(changed);
     objects_.set_menu(id, menu->menu);
     return json::Value();
@@ -261,7 +263,11 @@ PageFamilies::Answer PageFamilies::serve_menu_item(std::string_view name, MenuRe
   } else {
     return std::nullopt;
   }
-  *item = std::move(changed);
+  MenuItemModel kept = std::exchange(*item, std::move(changed));
+  if (!within_budget(page, args, MenuResource{menu.menu, menu.handler}, id)) {
+    *item = std::move(kept);
+    return std::nullopt;
+  }
   objects_.set_menu(id, menu.menu);
   return json::Value();
 }

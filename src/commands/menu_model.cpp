@@ -163,7 +163,7 @@ std::optional<MenuItemModel> read_item(Arguments& parent, const json::Value& ent
   if (item.kind != MenuItemKind::Separator) {
     if (auto enabled = args.optional_flag("enabled")) item.enabled = *enabled;
     if (auto icon = args.optional_id("icon")) {
-      if (const config::RgbaImage* image = images(args, "icon", *icon)) item.icon = *image;
+      if (SharedImage image = images(args, "icon", *icon)) item.icon = std::move(image);
     }
   }
   if (item.kind == MenuItemKind::Check) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ namespace quillomar::shell {
 
 // The number under which a page's object lives in the shell.
 using ResourceId = std::uint64_t;
+
+// An image a page made. Menu items and tray icons that name it share it rather than copy it, so a
+// thousand items with one icon hold its pixels once; it never changes once made.
+using SharedImage = std::shared_ptr<const config::RgbaImage>;
 
 enum class MenuItemKind { Plain, Check, Submenu, Separator, Predefined };
 
@@ -52,7 +57,7 @@ struct MenuItemModel {
   bool enabled = true;
   bool checked = false;  // check items
   std::optional<Accelerator> accelerator;
-  std::optional<config::RgbaImage> icon;  // a copy of the image the page named
+  SharedImage icon;                       // the image the page named; empty for none
   EditAction action = EditAction::Copy;   // predefined items
   std::vector<MenuItemModel> items;       // submenus
 };
@@ -77,7 +82,7 @@ std::size_t menu_depth(const std::vector<MenuItemModel>& items);
 bool check_menu(Arguments& args, const std::vector<MenuItemModel>& items);
 
 // An image resource of the calling page, or nullptr with the problem recorded in args.
-using ImageLookup = std::function<const config::RgbaImage*(Arguments& args, std::string_view key, ResourceId id)>;
+using ImageLookup = std::function<SharedImage(Arguments& args, std::string_view key, ResourceId id)>;
 
 // Reads the item descriptions of a call (see docs/page-bridge.md). where names the array in
 // messages ("items"); depth is the nesting level of the menu they go into (1 for the menu itself).

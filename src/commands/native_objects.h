@@ -26,7 +26,7 @@ struct PageKey {
 
 struct TrayModel {
   std::string id;                         // the page's name for it, for tray.find
-  std::optional<config::RgbaImage> icon;  // none: the application's icon
+  SharedImage icon;                       // none: the application's icon
   std::string tooltip;
   std::string title;  // shown beside the icon on desktops that do that; not on this one
   std::optional<ResourceId> menu;

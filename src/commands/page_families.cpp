@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "commands/page_limits.h"
+
 namespace quillomar::shell {
 namespace {
 
@@ -191,7 +193,15 @@ template ImageResource* PageFamilies::own<ImageResource>(const PageKey&, Argumen
 template MenuResource* PageFamilies::own<MenuResource>(const PageKey&, Arguments&, std::string_view, ResourceId);
 template TrayResource* PageFamilies::own<TrayResource>(const PageKey&, Arguments&, std::string_view, ResourceId);
 
+bool PageFamilies::within_budget(const PageKey& page, Arguments& args, const Resource& candidate,
+                                 std::optional<ResourceId> in_place_of) {
+  if (resources_.bytes(page, &candidate, in_place_of) <= limits::kPageBytes) return true;
+  return args.fail("the page's objects would take more than " + std::to_string(limits::kPageBytes) + " bytes (" +
+                   std::to_string(limits::kPageBytes / (1024 * 1024)) + " MiB); close some with resources.close");
+}
+
 PageFamilies::Answer PageFamilies::add_resource(const PageKey& page, Arguments& args, Resource resource) {
+  if (resources_.count(page) < limits::kResourcesPerPage && !within_budget(page, args, resource)) return std::nullopt;
   auto id = resources_.add(page, std::move(resource));
   if (!id) {
     args.fail(id.error().description);
@@ -201,9 +211,9 @@ PageFamilies::Answer PageFamilies::add_resource(const PageKey& page, Arguments& 
 }
 
 ImageLookup PageFamilies::image_lookup(const PageKey& page) {
-  return [this, page](Arguments& args, std::string_view key, ResourceId id) -> const config::RgbaImage* {
+  return [this, page](Arguments& args, std::string_view key, ResourceId id) -> SharedImage {
     auto* image = own<ImageResource>(page, args, key, id);
-    return image ? &image->image : nullptr;
+    return image ? image->image : nullptr;
   };
 }
 

@@ -74,6 +74,10 @@ class PageFamilies : public NativeObjects::Events {
   template <class T>
   T* own(const PageKey& page, Arguments& args, std::string_view key, ResourceId id);
   Answer add_resource(const PageKey& page, Arguments& args, Resource resource);
+  // Whether the page's resources stay within limits::kPageBytes with candidate added (or in place
+  // of the resource in_place_of); records the problem when not.
+  bool within_budget(const PageKey& page, Arguments& args, const Resource& candidate,
+                     std::optional<ResourceId> in_place_of = std::nullopt);
   ImageLookup image_lookup(const PageKey& page);
 
   // Frees one resource (already taken out of the table) and what shows it.

@@ -11,6 +11,10 @@ namespace quillomar::shell::limits {
 inline constexpr std::size_t kResourcesPerPage = 256;
 inline constexpr std::size_t kTrayIconsPerPage = 8;
 
+// Bytes that one page's objects hold at a time: image pixels (an image that menu items and tray
+// icons share counts once), and the texts and items of menus and tray icons.
+inline constexpr std::size_t kPageBytes = 32 * 1024 * 1024;
+
 // Images: each side 1 to 512 pixels, so at most 1 MiB of RGBA; encoded image data at most 1 MiB.
 inline constexpr int kImageSide = 512;
 inline constexpr std::size_t kEncodedImageBytes = 1024 * 1024;

@@ -4,6 +4,7 @@
 // a made-up id all look the same to it, "not found". Ids are never used twice.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <variant>
@@ -15,7 +16,7 @@
 namespace quillomar::shell {
 
 struct ImageResource {
-  config::RgbaImage image;
+  SharedImage image;  // never empty
 };
 
 // handler: the page's handler for the object's events, 0 for none.
@@ -60,6 +61,12 @@ class PageResources {
     }
     return taken;
   }
+
+  // The bytes owner's resources hold (see limits::kPageBytes): each image's pixels once however
+  // many of them share it, and the items and texts of menus and tray icons. With candidate, as if
+  // it were added (or put in place of resource in_place_of).
+  std::size_t bytes(const PageKey& owner, const Resource* candidate = nullptr,
+                    std::optional<ResourceId> in_place_of = std::nullopt) const;
 
   // The ids owner owns, in id order.
   std::vector<ResourceId> owned_by(const PageKey& owner) const;

@@ -35,6 +35,24 @@ bool has_control_or_space(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
 }
 
+// Whether host could be a host as a browser writes it once it has read an address: ASCII only
+// (international names in their xn-- form), none of the characters that the URL standard forbids
+// in a domain, and an IPv6 literal of hex digits, colons and dots only. A browser ends the host at
+// some of these ("\\" is a "/" to it), so a host holding one is not the host the browser sees.
+bool canonical_host(std::string_view host) {
+  if (host.starts_with('[')) {
+    if (host.size() < 3 || !host.ends_with(']')) return false;
+    return std::all_of(host.begin() + 1, host.end() - 1, [](char c) {
+      return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.';
+    });
+  }
+  static constexpr std::string_view kForbidden = "#/:<>?@[\\]^|%";
+  return std::none_of(host.begin(), host.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte >= 0x7f || kForbidden.find(c) != std::string_view::npos;
+  });
+}
+
 // Splits "host[:port]" (with an optional "user@" in front, which is dropped); false when malformed.
 bool parse_authority(std::string_view authority, Url& url) {
   if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
@@ -59,6 +77,7 @@ bool parse_authority(std::string_view authority, Url& url) {
     if (ec != std::errc() || end != port.data() + port.size()) return false;
     url.port = value;
   }
+  if (!canonical_host(host)) return false;
   url.host = to_lower_ascii(host);
   return true;
 }

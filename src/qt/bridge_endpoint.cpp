@@ -10,6 +10,7 @@
 
 #include "bridge/bridge_script.h"
 #include "qt/gui_thread.h"
+#include "qt/page_address.h"
 #include "qt/qt_app.h"
 
 namespace quillomar::shell::qt {
@@ -23,8 +24,8 @@ constexpr BridgeChannel kChannel{"quillomar_bridge", "call", "answered", "opened
 // navigation is under way and the call is held to both.
 std::vector<std::string> page_addresses(QWebEnginePage* page) {
   const QWebEngineHistoryItem current = page->history()->currentItem();
-  std::string committed = current.isValid() ? current.url().toString(QUrl::FullyEncoded).toStdString() : "";
-  std::string shown = page->url().toString(QUrl::FullyEncoded).toStdString();
+  std::string committed = current.isValid() ? page_address(current.url()) : "";
+  std::string shown = page_address(page->url());
   if (committed == shown) return {committed};
   return {committed, shown};
 }

@@ -8,6 +8,7 @@
 #include <QPixmap>
 
 #include "qt/gui_thread.h"
+#include "qt/icon_set.h"
 #include "qt/qt_app.h"
 
 namespace quillomar::shell::qt {
@@ -15,15 +16,21 @@ namespace {
 
 const Error kNotOnEventLoop{"menus and tray icons are made on the event-loop thread"};
 
-Result<QIcon> tray_image(const std::optional<config::RgbaImage>& image) {
+// The configuration's default window icon is drawn from the whole icon set; any other image
+// stands alone.
+Result<QIcon> tray_image(const std::optional<config::RgbaImage>& image,
+                         const std::optional<config::RgbaImage>& default_window_icon) {
   if (!image) return QIcon();
-  if (image->width <= 0 || image->height <= 0 ||
-      image->pixels.size() != size_t(image->width) * size_t(image->height) * 4) {
+  std::optional<QIcon> icon = icon_from_rgba(*image);
+  if (!icon) {
     return Error{"the tray icon image is not " + std::to_string(image->width) + "x" +
                  std::to_string(image->height) + " RGBA pixels"};
   }
-  QImage rgba(image->pixels.data(), image->width, image->height, image->width * 4, QImage::Format_RGBA8888);
-  return QIcon(QPixmap::fromImage(rgba.copy()));
+  if (default_window_icon && image->width == default_window_icon->width &&
+      image->pixels == default_window_icon->pixels) {
+    return application_icon(default_window_icon);
+  }
+  return *icon;
 }
 
 }  // namespace
@@ -147,7 +154,7 @@ Result<std::shared_ptr<Menu>> QtAppHandle::create_menu(std::vector<std::shared_p
 Result<std::shared_ptr<TrayIcon>> QtAppHandle::create_tray_icon(TrayIconOptions options) {
   if (!on_gui_thread(app_)) return kNotOnEventLoop;
   if (options.menu && !dynamic_cast<QtMenu*>(options.menu.get())) return Error{"a menu of another shell"};
-  Result<QIcon> image = tray_image(options.icon);
+  Result<QIcon> image = tray_image(options.icon, app_->default_window_icon);
   if (!image) return image.error();
   auto* tray = new QtTray(app_, std::move(options));
   tray->show(image.value());

@@ -2,8 +2,10 @@
 #include "qt/qt_app.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 #include <QWebEngineView>
 
+#include "qt/desktop_focus.h"
 #include "qt/gui_thread.h"
 
 namespace quillomar::shell::qt {
@@ -86,7 +88,16 @@ Result<bool> QtWindow::is_visible() {
 }
 
 Result<bool> QtWindow::is_focused() {
-  return query([](MainWindow& w) { return w.isActiveWindow(); });
+  return query([](MainWindow& w) { return is_active_on_desktop(w); });
+}
+
+Status QtWindow::minimize() {
+  return request([](MainWindow& w) { w.showMinimized(); });
+}
+
+Result<bool> QtWindow::desktop_has_tray() {
+  // Asked anew each time: a tray host may come and go while the application runs.
+  return query([](MainWindow&) { return QSystemTrayIcon::isSystemTrayAvailable(); });
 }
 
 Status QtWindow::navigate(const config::Url& url) {

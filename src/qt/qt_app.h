@@ -54,6 +54,8 @@ class QtWindow : public Window {
   Status set_focus() override;
   Result<bool> is_visible() override;
   Result<bool> is_focused() override;
+  Status minimize() override;
+  Result<bool> desktop_has_tray() override;
   Status navigate(const config::Url& url) override;
 
  private:

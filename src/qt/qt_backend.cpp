@@ -20,6 +20,7 @@
 #include "qt/desktop_notifications.h"
 #include "qt/load_failures.h"
 #include "qt/download_manager.h"
+#include "qt/icon_set.h"
 #include "qt/local_scheme.h"
 #include "qt/main_window.h"
 #include "qt/permission_prompt.h"
@@ -38,14 +39,10 @@
 namespace quillomar::shell::qt {
 namespace {
 
-QIcon window_icon(const config::Context& context) {
-  if (!context.default_window_icon) return {};
-  const auto& icon = *context.default_window_icon;
-  QImage image(icon.pixels.data(), icon.width, icon.height, icon.width * 4, QImage::Format_RGBA8888);
-  return QIcon(QPixmap::fromImage(image.copy()));
-}
+// The default window icon together with the larger sizes of the icon set.
+QIcon window_icon(const config::Context& context) { return application_icon(context.default_window_icon); }
 
-QIcon application_icon(const config::Context& context) {
+QIcon process_icon(const config::Context& context) {
 #ifdef Q_OS_MACOS
   QImage icns = QImage::fromData(context.app_icon_icns.data(), int(context.app_icon_icns.size()), "ICNS");
   if (!icns.isNull()) return QIcon(QPixmap::fromImage(icns));
@@ -126,8 +123,14 @@ class QtBackend : public Backend {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(context.product_name));
     QApplication::setApplicationVersion(QString::fromStdString(std::string(config::kVersion)));
-    QApplication::setDesktopFileName(QString::fromStdString(context.identifier));
-    QApplication::setWindowIcon(application_icon(context));
+    // The desktop entry's name, which Wayland compositors match the window's app id against. Qt's
+    // Wayland plugin cuts a trailing ".desktop" off the name, which would cut it off the
+    // identifier itself, so the entry's whole file name goes there.
+    const QString desktop_file = QString::fromStdString(context.identifier);
+    QApplication::setDesktopFileName(QApplication::platformName().startsWith(QLatin1String("wayland"))
+                                         ? desktop_file + QLatin1String(".desktop")
+                                         : desktop_file);
+    QApplication::setWindowIcon(process_icon(context));
     // The application lives in the tray: hiding or closing windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     // A quit from the application menu or the session ends the application without asking the

@@ -104,7 +104,13 @@ Result<config::RgbaImage> QtPageObjects::decode_image(std::span<const std::uint8
   return out;
 }
 
-void QtPageObjects::fill(QMenu* menu, ResourceId root, const std::vector<MenuItemModel>& items) {
+void QtPageObjects::fill(QMenu* menu, ResourceId root, const std::vector<MenuItemModel>& items,
+                         std::map<const config::RgbaImage*, QIcon>& icons) {
+  const auto icon = [&](const SharedImage& image) {
+    auto [it, made] = icons.try_emplace(image.get());
+    if (made) it->second = icon_of(*image);
+    return it->second;
+  };
   for (const MenuItemModel& item : items) {
     if (item.kind == MenuItemKind::Separator) {
       menu->addSeparator();
@@ -113,8 +119,8 @@ void QtPageObjects::fill(QMenu* menu, ResourceId root, const std::vector<MenuIte
     if (item.kind == MenuItemKind::Submenu) {
       QMenu* submenu = menu->addMenu(menu_text(item.text));
       submenu->menuAction()->setEnabled(item.enabled);
-      if (item.icon) submenu->setIcon(icon_of(*item.icon));
-      fill(submenu, root, item.items);
+      if (item.icon) submenu->setIcon(icon(item.icon));
+      fill(submenu, root, item.items, icons);
       continue;
     }
     QAction* action = menu->addAction(menu_text(item.text));
@@ -124,7 +130,7 @@ void QtPageObjects::fill(QMenu* menu, ResourceId root, const std::vector<MenuIte
       action->setChecked(item.checked);
     }
     if (item.accelerator) action->setShortcut(key_sequence(*item.accelerator));
-    if (item.icon) action->setIcon(icon_of(*item.icon));
+    if (item.icon) action->setIcon(icon(item.icon));
     const bool checkable = item.kind == MenuItemKind::Check;
     // A checkable action has flipped already when triggered is emitted.
     connect(action, &QAction::triggered, this, [this, root, id = item.id, checkable](bool checked) {
@@ -154,7 +160,8 @@ void QtPageObjects::set_menu(ResourceId id, const MenuModel& model) {
     }
     for (QMenu* submenu : submenus) submenu->deleteLater();
   }
-  fill(menu, id, model.items);
+  std::map<const config::RgbaImage*, QIcon> icons;
+  fill(menu, id, model.items, icons);
   refill_bars(id);
 }
 

@@ -4,6 +4,7 @@
 // events to a page's bridge endpoint. The shell decides everything; this only shows it.
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <map>
@@ -50,7 +51,9 @@ class QtPageObjects : public QObject, public NativeObjects {
     std::optional<ResourceId> menu;
   };
 
-  void fill(QMenu* menu, ResourceId root, const std::vector<MenuItemModel>& items);
+  // icons: the icon made for each image so far, so that items showing one image share its pixmap.
+  void fill(QMenu* menu, ResourceId root, const std::vector<MenuItemModel>& items,
+            std::map<const config::RgbaImage*, QIcon>& icons);
   QMenu* menu(std::optional<ResourceId> id) const;
   // Puts the actions of the window's menu into its menu bar again, after the menu changed.
   void refill_bars(ResourceId id);

@@ -25,6 +25,10 @@ Builder& Builder::setup(SetupStep step) {
   return *this;
 }
 
+Status Window::minimize() { return Error{"this window shell cannot minimize windows"}; }
+
+Result<bool> Window::desktop_has_tray() { return Error{"this window shell cannot tell whether the desktop has a tray"}; }
+
 Result<std::shared_ptr<MenuItem>> AppHandle::create_menu_item(MenuItemOptions) {
   return Error{"this window shell has no menus"};
 }

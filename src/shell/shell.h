@@ -38,6 +38,11 @@ class Window {
 
   virtual Result<bool> is_visible() = 0;
   virtual Result<bool> is_focused() = 0;
+  // Minimizes it; a hidden window is shown minimized. A shell without it answers an Error.
+  virtual Status minimize();
+  // Whether the desktop this window is on offers a system tray at this moment, where a hidden
+  // window can be found again. A shell that cannot tell answers an Error.
+  virtual Result<bool> desktop_has_tray();
 
   // Hands a navigation of the web view to the shell; does not wait for the page to load.
   virtual Status navigate(const config::Url& url) = 0;

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "shell/window_lifecycle.h"
 
+#include "config/settings.h"
+
 namespace quillomar::shell {
 
 void on_window_event(shell::Window& window, shell::WindowEvent& event) {
   if (event.kind != shell::WindowEvent::Kind::CloseRequested) return;
   event.prevent_close();
-  hide_main_window(window);
+  put_away_main_window(window);
 }
 
 void reveal_main_window(shell::Window& window) {
@@ -16,5 +18,31 @@ void reveal_main_window(shell::Window& window) {
 }
 
 void hide_main_window(shell::Window& window) { (void)window.hide(); }
+
+namespace {
+bool desktop_lacks_tray(shell::Window& window) {
+  const shell::Result<bool> tray = window.desktop_has_tray();
+  return tray && !tray.value();
+}
+}  // namespace
+
+void put_away_main_window(shell::Window& window) {
+  if (desktop_lacks_tray(window)) {
+    (void)window.minimize();
+  } else {
+    hide_main_window(window);
+  }
+}
+
+void start_main_window_hidden(config::Context& context) {
+  for (config::WindowConfig& window : context.windows) {
+    if (window.label == config::kMainWindowLabel) window.visible = false;
+  }
+}
+
+void settle_hidden_start(shell::AppHandle& app) {
+  const std::shared_ptr<shell::Window> window = app.get_window(config::kMainWindowLabel);
+  if (window && desktop_lacks_tray(*window)) (void)window->minimize();
+}
 
 }  // namespace quillomar::shell

@@ -2,7 +2,7 @@
 #include "shell/window_lifecycle.h"
 #include "config/settings.h"
 #include "connectivity/page_source.h"
-#include "login_agent/launch_agent.h"
+#include "login_agent/launch_at_login.h"
 #include "tray/tray.h"
 
 namespace quillomar::tray {
@@ -14,7 +14,7 @@ void on_menu_event(const std::shared_ptr<shell::AppHandle>& app, std::string_vie
     if (auto window = app->get_window(config::kMainWindowLabel)) shell::reveal_main_window(*window);
   } else if (id == "autostart") {
     shell::Result<bool> checked = autostart_item.is_checked();
-    login_agent::set_autostart_enabled(checked ? checked.value() : true);
+    login_agent::write_launch_at_login(checked ? checked.value() : true);
   } else if (id == "reload_live") {
     connectivity::switch_to_live(app, flags, settings);
   } else if (id == "offline_mode") {

@@ -11,6 +11,7 @@ Fixtures:
   launch    starts the real binary in netns on desktop with a fresh HOME that trusts the test CA;
             returns an App (window queries, DevTools page access, exit status).
 """
+import contextlib
 import ctypes
 import itertools
 import json
@@ -134,9 +135,10 @@ def _free_display():
             return n
 
 
-@pytest.fixture(scope="session")
-def desktop(tmp_path_factory):
-    base = tmp_path_factory.mktemp("desktop")
+@contextlib.contextmanager
+def running_desktop(base, tray=True):
+    """Xvfb + private D-Bus session + openbox, and trayer unless tray is False; the Desktop's
+    start_tray() starts the tray host later. Everything is ended on leaving."""
     display = _free_display()
     procs = []
     env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
@@ -161,13 +163,25 @@ def desktop(tmp_path_factory):
         d = Desktop(env)
         wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in d.x("xprop", "-root", check=False), 20,
                  message="openbox")
-        start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
-               "--SetDockType", "true", "--expand", "true"])
-        wait_for(lambda: _has_tray_owner(d), 20, message="the tray host")
+
+        def start_tray():
+            start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                   "--SetDockType", "true", "--expand", "true"])
+            wait_for(lambda: _has_tray_owner(d), 20, message="the tray host")
+
+        d.start_tray = start_tray
+        if tray:
+            start_tray()
         yield d
     finally:
         for proc in reversed(procs):
             _kill(proc)
+
+
+@pytest.fixture(scope="session")
+def desktop(tmp_path_factory):
+    with running_desktop(tmp_path_factory.mktemp("desktop")) as d:
+        yield d
 
 
 def _has_tray_owner(d):
@@ -457,14 +471,15 @@ def make_home(base, certs):
 
 @pytest.fixture
 def launch(desktop, netns, certs, tmp_path):
-    """launch(home=None, extra_env=None, binary=None, wait_window=True) -> App; all are stopped after."""
+    """launch(home=None, extra_env=None, binary=None, wait_window=True, args=(), on=None) -> App, on the
+    session's desktop or on the Desktop `on`; all are stopped after."""
     apps = []
 
-    def start(home=None, extra_env=None, binary=None, wait_window=True):
+    def start(home=None, extra_env=None, binary=None, wait_window=True, args=(), on=None):
         home = pathlib.Path(home) if home else make_home(tmp_path, certs)
         port = next(_devtools_ports)
         log_dir = pathlib.Path(tempfile.mkdtemp(prefix="app-", dir=tmp_path))
-        env = dict(desktop.env)
+        env = dict((on or desktop).env)
         env.update({
             "HOME": str(home),
             "QTWEBENGINE_DISABLE_SANDBOX": "1",
@@ -473,11 +488,12 @@ def launch(desktop, netns, certs, tmp_path):
             "XDG_DATA_HOME": str(home / ".local" / "share"),
             "XDG_CACHE_HOME": str(home / ".cache"),
             "XDG_CONFIG_HOME": str(home / ".config"),
+            "XDG_STATE_HOME": str(home / ".local" / "state"),
         })
         env.update(extra_env or {})
         with open(log_dir / "stdout.txt", "w") as out, open(log_dir / "stderr.txt", "w") as err:
-            proc = netns.popen([binary or BINARY], env=env, stdout=out, stderr=err, cwd=str(home))
-        app = App(desktop, netns, home, env, proc, port, log_dir)
+            proc = netns.popen([binary or BINARY, *args], env=env, stdout=out, stderr=err, cwd=str(home))
+        app = App(on or desktop, netns, home, env, proc, port, log_dir)
         apps.append(app)
         if wait_window:
             app.window()

@@ -238,3 +238,22 @@ def test_offline_item_sends_the_page_to_the_offline_bundle_and_reveals(launch, d
     tray.pick("Connect to Live Platform (Online)")
     app.wait_url(LIVE_URL)
     wait_for(lambda: shown_and_focused(desktop, tray.main), 10, message="the window shown and focused")
+
+
+def test_left_clicks_toggle_by_what_the_user_sees(launch, desktop):
+    # Hide, show, hide, show, each checked, with the menu that a left click also opens dismissed
+    # in between as a user does. Shown while that menu held the keyboard, the window counted as
+    # inactive to the toolkit although the desktop showed it focused, so the third click
+    # revealed it again instead of hiding it.
+    app = launch()
+    tray = Tray(desktop, app)
+    wait_for(lambda: shown_and_focused(desktop, tray.main), 20, message="the window shown and focused")
+    for step, shown in enumerate([False, True, False, True], start=1):
+        tray.click(1)
+        if shown:
+            wait_for(lambda: shown_and_focused(desktop, tray.main), 10,
+                     message=f"the window shown and focused after click {step}")
+        else:
+            wait_for(lambda: not desktop.is_viewable(tray.main), 10, message=f"the window hidden after click {step}")
+        tray.close_menu()
+        assert desktop.is_viewable(tray.main) == shown, f"click {step}"

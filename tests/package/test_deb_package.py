@@ -28,7 +28,9 @@ EXECUTABLE = "/usr/bin/quillomar-desktop"
 BACKEND = "/usr/lib/quillomar-desktop/libquillomar-shell-qt.so"
 DESKTOP_ENTRY = f"/usr/share/applications/{IDENTIFIER}.desktop"
 METAINFO = f"/usr/share/metainfo/{IDENTIFIER}.metainfo.xml"
-ICON_SIZES = (32, 128, 256, 512)
+ICON_SIZES = (32, 48, 64, 128, 256, 512)
+# Qt's Wayland platform plugin, which the package brings so that it starts natively on Wayland.
+WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 ICONS = {size: f"/usr/share/icons/hicolor/{size}x{size}/apps/{IDENTIFIER}.png" for size in ICON_SIZES}
 # Every file of the package, with its mode.
 FILES = {
@@ -119,7 +121,7 @@ def test_dependencies_are_computed_from_the_binaries(deb):
     assert linked <= versioned, f"missing computed dependencies: {sorted(linked - versioned)}"
     # The web engine's helper process comes with Debian's entry for the web engine library; the
     # display platform plugins, which nothing links, are named by the package.
-    assert {"libqt6webenginecore6-bin", "qt6-qpa-plugins"} <= set(names)
+    assert {"libqt6webenginecore6-bin", "qt6-qpa-plugins", "qt6-wayland"} <= set(names)
 
 
 def test_contents_are_the_program_and_its_desktop_files(deb):
@@ -195,6 +197,7 @@ def test_installs_starts_from_the_path_and_removes_without_a_trace(deb, launch, 
         assert shutil.which("quillomar-desktop") == EXECUTABLE
         for path in FILES:
             assert os.path.isfile(path), path
+        assert os.path.isfile(WAYLAND_PLUGIN), "the package did not bring Qt's Wayland platform plugin"
 
         # By its bare name, as a launcher runs it: the namespace's command finds it on the PATH.
         app = launch(binary="quillomar-desktop")

@@ -24,6 +24,17 @@ class FakeWindow : public shell::Window {
   shell::Status set_focus() override {
     return request("set_focus", [](FakeWindowState& s) { s.focused = s.visible && !s.minimized; });
   }
+  shell::Status minimize() override {
+    return request("minimize", [](FakeWindowState& s) {
+      s.visible = s.minimized = true;
+      s.focused = false;
+    });
+  }
+  shell::Result<bool> desktop_has_tray() override {
+    std::lock_guard lock(shell_->mutex_);
+    if (!shell_->tray_host) return shell::Error{"the desktop does not say"};
+    return *shell_->tray_host;
+  }
   shell::Result<bool> is_visible() override {
     return query([](const FakeWindowState& s) { return s.visible; });
   }

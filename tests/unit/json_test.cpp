@@ -78,6 +78,23 @@ TEST(JsonParseDepth, RefusesDeepNesting) {
   EXPECT_FALSE(json::parse(std::string(100000, '[') + std::string(100000, ']')));
 }
 
+// max_depth counts the arrays and objects that enclose the deepest value: 64 of them are read,
+// a 65th is not, whichever kind they are.
+TEST(JsonParseDepth, TheLimitIsTheNumberOfEnclosingContainers) {
+  const auto arrays = [](std::size_t n) { return std::string(n, '[') + std::string(n, ']'); };
+  const auto objects = [](std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += R"({"a":)";
+    return text + "1" + std::string(n, '}');
+  };
+  EXPECT_TRUE(json::parse(arrays(64)));
+  EXPECT_FALSE(json::parse(arrays(65)));
+  EXPECT_TRUE(json::parse(objects(64)));
+  EXPECT_FALSE(json::parse(objects(65)));
+  EXPECT_TRUE(json::parse(arrays(3), 3));
+  EXPECT_FALSE(json::parse(arrays(4), 3));
+}
+
 TEST(JsonParseLocale, NumbersReadTheSameUnderADecimalCommaLocale) {
   testing::ScopedLocale locale(LC_NUMERIC, "de_DE", "UTF-8");
   if (!locale.active() || std::localeconv()->decimal_point != std::string(",")) GTEST_SKIP() << "no locale with a decimal comma could be made (localedef, locales)";

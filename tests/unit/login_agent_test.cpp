@@ -431,7 +431,7 @@ void PrintTo(const Utf8Row& row, std::ostream* out) { *out << row.name; }
 
 class Utf8 : public ::testing::TestWithParam<Utf8Row> {};
 
-TEST_P(Utf8, AcceptsWellFormedTextOnly) { EXPECT_EQ(base::is_valid_utf8(GetParam().bytes), GetParam().valid); }
+TEST_P(Utf8, AcceptsWellFormedTextOnly) { EXPECT_EQ(base::utf8::is_valid(GetParam().bytes), GetParam().valid); }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Utf8,

@@ -188,6 +188,17 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(image.create: "rgba" must hold whole numbers from 0 to 255)"},
         BadCase{"bad_base64", "image.create", R"({"width":1,"height":1,"rgba":"!!!!"})",
                 R"(image.create: "rgba" is not base64 text)"},
+        // base64 with canonical padding only.
+        BadCase{"base64_padded_too_much", "image.create", R"({"width":1,"height":1,"rgba":"AQIDBA=====" })",
+                R"(image.create: "rgba" is not base64 text)"},
+        BadCase{"base64_unpadded", "image.create", R"({"width":1,"height":1,"rgba":"AQIDBA"})",
+                R"(image.create: "rgba" is not base64 text)"},
+        BadCase{"base64_stray_bits", "image.create", R"({"width":1,"height":1,"rgba":"AQIDBB=="})",
+                R"(image.create: "rgba" is not base64 text)"},
+        BadCase{"base64_padding_inside", "image.create", R"({"width":1,"height":1,"rgba":"AQ==AQ=="})",
+                R"(image.create: "rgba" is not base64 text)"},
+        BadCase{"base64_one_extra_character", "image.create", R"({"width":1,"height":1,"rgba":"AQIDBAA"})",
+                R"(image.create: "rgba" is not base64 text)"},
         BadCase{"pixels_missing", "image.create", R"({"width":1,"height":1})",
                 R"(image.create: "rgba" is missing)"},
         BadCase{"encoded_too_large", "image.from_bytes", R"({"bytes":")" + repeated('A', 1398112) + "\"}",
@@ -668,6 +679,43 @@ TEST_F(Families, APageHoldsALimitedNumberOfObjects) {
   for (std::size_t i = 0; i < limits::kListenersPerPage; ++i) must("event.listen", R"({"event":"e","handler":1})");
   EXPECT_EQ(call("event.listen", R"({"event":"e","handler":1})"),
             no("event.listen: a page holds at most 256 listeners"));
+}
+
+// "image 512 512", as the fake desktop decodes it: 1 MiB of pixels.
+constexpr const char* kMebibyteImage = R"({"bytes":[105,109,97,103,101,32,53,49,50,32,53,49,50]})";
+const std::string kOverBudget =
+    "the page's objects would take more than 33554432 bytes (32 MiB); close some with resources.close";
+
+TEST_F(Families, APageHoldsALimitedNumberOfBytes) {
+  for (std::size_t i = 0; i < limits::kPageBytes / (1024 * 1024); ++i) must("image.from_bytes", kMebibyteImage);
+  EXPECT_EQ(call("image.from_bytes", kMebibyteImage), no("image.from_bytes: " + kOverBudget));
+  EXPECT_EQ(call("image.create", R"({"width":1,"height":1,"rgba":[0,0,0,0]})"), no("image.create: " + kOverBudget));
+  EXPECT_EQ(call("menu.create", R"({"items":[{"id":"a","text":"A"}]})"), no("menu.create: " + kOverBudget));
+  // Another page has a budget of its own, and a closed image gives its bytes back.
+  must("image.from_bytes", kMebibyteImage, kOtherView);
+  must("resources.close", R"({"rid":1})");
+  must("image.from_bytes", kMebibyteImage);
+}
+
+// Menu items that name an image share it: a thousand items with one 1 MiB icon take that MiB once,
+// also after the image is closed (the menu still holds it) and after the menu is changed.
+TEST_F(Families, MenuItemsShareTheImageTheyName) {
+  must("image.from_bytes", kMebibyteImage);
+  std::string items;
+  for (int i = 0; i < int(limits::kMenuItems); ++i) {
+    items += std::string(i ? "," : "") + R"({"id":"i)" + std::to_string(i) + R"(","text":"Item","icon":1})";
+  }
+  ASSERT_EQ(must("menu.create", R"({"items":[)" + items + "]}"), "2");
+  must("menu.set_item_text", R"({"rid":2,"item":"i0","text":"Changed"})");
+  // What the desktop is asked to show shares the pixels too.
+  const auto& shown = objects.menus.at(2).items;
+  ASSERT_TRUE(shown.front().icon);
+  EXPECT_EQ(shown.front().icon.get(), shown.back().icon.get());
+  must("resources.close", R"({"rid":1})");
+  std::size_t made = 0;
+  while (call("image.from_bytes", kMebibyteImage).first) ++made;
+  // The shared MiB and the menu's texts leave room for all but one of the budget's other MiB.
+  EXPECT_EQ(made, limits::kPageBytes / (1024 * 1024) - 2);
 }
 
 TEST(EventNames, AreLettersDigitsAndFourMarks) {

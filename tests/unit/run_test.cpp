@@ -79,6 +79,35 @@ TEST_F(Run, AssemblesTheApplicationAndRunsTheSetupStepOnce) {
   EXPECT_TRUE(shell->has_window("main"));
 }
 
+struct StartRow {
+  const char* name;
+  bool start_hidden;
+  bool tray_host;
+  bool window_in_config_visible;
+  bool minimized_at_setup;
+};
+
+class RunStart : public Run, public ::testing::WithParamInterface<StartRow> {};
+
+TEST_P(RunStart, HiddenStartKeepsTheWindowOutOfSightButFindable) {
+  shell->tray_host = GetParam().tray_host;
+  RunSettings hidden = settings();
+  hidden.start_hidden = GetParam().start_hidden;
+  run(hidden, loader());
+  ASSERT_TRUE(shell->context);
+  ASSERT_EQ(shell->context->windows.size(), 1u);
+  EXPECT_EQ(shell->context->windows[0].visible, GetParam().window_in_config_visible);
+  auto log = shell->log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "main.minimize"), GetParam().minimized_at_setup ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RunStart,
+                         ::testing::Values(StartRow{"Usual", false, true, true, false},
+                                           StartRow{"UsualWithoutTray", false, false, true, false},
+                                           StartRow{"HiddenIntoTheTray", true, true, false, false},
+                                           StartRow{"HiddenWithoutTrayIsMinimized", true, false, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Run, SetupStepRunsItsTasksInOrder) {
   // When the tray begins, the login agent file is written and the guard listener (a thread of its
   // own) listens; a listener started only after the tray never gets to listen within the bound.

@@ -54,7 +54,19 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"port_too_large", "https://host:65536/", false},
         UrlCase{"port_not_number", "https://host:44x/", false},
         UrlCase{"https_without_host", "https:///chat", false},
-        UrlCase{"bad_scheme", "1http://host/", false}),
+        UrlCase{"bad_scheme", "1http://host/", false},
+        // Characters that no host holds once a browser has read the address: a browser reads the
+        // first of these as host "evil.example" and path "/.quillomar.ai/".
+        UrlCase{"backslash_in_host", "https://evil.example\\.quillomar.ai/", false},
+        UrlCase{"percent_in_host", "https://evil%2Eexample.quillomar.ai/", false},
+        UrlCase{"caret_in_host", "https://evil^.quillomar.ai/", false},
+        UrlCase{"pipe_in_host", "https://evil|.quillomar.ai/", false},
+        UrlCase{"angle_in_host", "https://evil<.quillomar.ai/", false},
+        UrlCase{"non_ascii_host", "https://b\xC3\xBCcher.example/", false},
+        UrlCase{"bracket_inside_host", "https://a[b]/", false},
+        UrlCase{"not_ipv6", "https://[::1g]/", false},
+        UrlCase{"punycode_host", "https://xn--bcher-kva.example/", true, "https", "xn--bcher-kva.example", -1, "/"},
+        UrlCase{"underscore_host", "https://a_b.example/", true, "https", "a_b.example", -1, "/"}),
     [](const auto& info) { return info.param.name; });
 
 // Scheme and host are folded and checked by ASCII rules, whatever the process's character locale:

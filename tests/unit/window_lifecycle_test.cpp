@@ -9,6 +9,7 @@ namespace quillomar::shell {
 namespace {
 
 using testing::FakeShell;
+using testing::FakeWindowState;
 using Log = std::vector<std::string>;
 
 class WindowLifecycle : public ::testing::Test {
@@ -69,6 +70,82 @@ TEST_F(WindowLifecycle, RevealThenHideKeepsThePage) {
   reveal_main_window(*window);
   EXPECT_EQ(shell->window_state("main").url, "https://app.quillomar.ai/chat");
   EXPECT_EQ(shell->log().size(), 5u);  // navigate, hide, three reveal requests: no reload
+}
+
+// --- Desktops with and without a tray ----------------------------------------------------------
+
+struct TrayHostRow {
+  const char* name;
+  std::optional<bool> tray_host;  // nothing: the shell cannot tell
+  Log requests;
+  FakeWindowState after;
+};
+
+class CloseOnDesktop : public WindowLifecycle, public ::testing::WithParamInterface<TrayHostRow> {};
+
+TEST_P(CloseOnDesktop, PutsTheWindowWhereTheUserCanFindItAgain) {
+  shell->tray_host = GetParam().tray_host;
+  EXPECT_FALSE(shell->request_close(builder, "main"));
+  EXPECT_EQ(shell->log(), GetParam().requests);
+  const FakeWindowState state = shell->window_state("main");
+  const FakeWindowState& after = GetParam().after;
+  EXPECT_EQ(state.visible, after.visible);
+  EXPECT_EQ(state.minimized, after.minimized);
+  EXPECT_EQ(state.focused, after.focused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CloseOnDesktop,
+    ::testing::Values(TrayHostRow{"WithTrayHides", true, {"main.hide"}, {false, false, false, ""}},
+                      TrayHostRow{"WithoutTrayMinimizes", false, {"main.minimize"}, {true, true, false, ""}},
+                      TrayHostRow{"UnknownHides", std::nullopt, {"main.hide"}, {false, false, false, ""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowLifecycle, TrayHostThatAppearsLaterBringsHidingBack) {
+  shell->tray_host = false;
+  shell->request_close(builder, "main");
+  reveal_main_window(*shell->handle()->get_window("main"));
+  shell->tray_host = true;
+  shell->clear_log();
+  shell->request_close(builder, "main");
+  EXPECT_EQ(shell->log(), Log{"main.hide"});
+}
+
+TEST(HiddenStart, OnlyTheMainWindowStartsHidden) {
+  config::Context context;
+  context.windows = {{.label = "main"}, {.label = "other"}};
+  start_main_window_hidden(context);
+  EXPECT_FALSE(context.windows[0].visible);
+  EXPECT_TRUE(context.windows[1].visible);
+}
+
+struct SettleRow {
+  const char* name;
+  std::optional<bool> tray_host;
+  Log requests;
+};
+
+class SettleHiddenStart : public ::testing::TestWithParam<SettleRow> {};
+
+TEST_P(SettleHiddenStart, MinimizesOnlyWhereNoTrayCanBringTheWindowBack) {
+  auto shell = std::make_shared<FakeShell>();
+  shell->tray_host = GetParam().tray_host;
+  shell->add_window("main", {.visible = false, .minimized = false, .focused = false, .url = ""});
+  settle_hidden_start(*shell->handle());
+  EXPECT_EQ(shell->log(), GetParam().requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SettleHiddenStart,
+                         ::testing::Values(SettleRow{"WithTrayStaysHidden", true, {}},
+                                           SettleRow{"WithoutTrayShowsMinimized", false, {"main.minimize"}},
+                                           SettleRow{"UnknownStaysHidden", std::nullopt, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettleHiddenStartWithoutWindow, DoesNothing) {
+  auto shell = std::make_shared<FakeShell>();
+  shell->tray_host = false;
+  settle_hidden_start(*shell->handle());
+  EXPECT_TRUE(shell->log().empty());
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The guard listener of the real program under a flood: inside a network namespace of its own,
+# starts a running copy, sends COUNT connections (10000 by default) to its guard port, mixed
+# proper wake-ups, silent peers, garbage, oversized writes and half-closed connections
+# (guard_flood.py), and prints what was served, and the copy's open descriptors and memory before
+# and after.
+#
+#   bench/guard_flood.sh [BUILD_DIR] [COUNT]     (root)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
+count=${2:-10000}
+source "$here/netns.sh"
+app="$build/quillomar-desktop"
+[[ -x "$app" ]] || { echo "no executable at $app: build first" >&2; exit 1; }
+
+work=$(mktemp -d)
+ns="qdflood$$"
+app_pid=""
+cleanup() {
+  if [[ -n "$app_pid" ]]; then kill -KILL -- "-$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
+  bench_netns_delete "$ns"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "127.0.0.1 localhost app.quillomar.ai quillomar.ai" | bench_netns_add "$ns"
+mkdir -p "$work/home"
+setsid ip netns exec "$ns" env -i PATH=/usr/bin:/bin HOME="$work/home" QT_QPA_PLATFORM=offscreen \
+  QTWEBENGINE_DISABLE_SANDBOX=1 "$app" > "$work/running.log" 2>&1 &
+app_pid=$!
+for _ in $(seq 300); do
+  if ip netns exec "$ns" ss -Htln 'sport = :45981' | grep -q .; then break; fi
+  kill -0 "$app_pid" 2>/dev/null || { echo "the running copy ended:" >&2; cat "$work/running.log" >&2; exit 1; }
+  sleep 0.1
+done
+sleep 3  # let the page settle
+
+figures() { echo "$(ls "/proc/$app_pid/fd" | wc -l) descriptors, $(awk '/^VmRSS/ {print $2, $3}' "/proc/$app_pid/status")"; }
+before=$(figures)
+ip netns exec "$ns" python3 "$here/guard_flood.py" 127.0.0.1:45981 "$count"
+sleep 2
+after=$(figures)
+kill -0 "$app_pid" 2>/dev/null || { echo "the running copy ended during the flood" >&2; exit 1; }
+echo "running copy before: $before"
+echo "running copy after:  $after"

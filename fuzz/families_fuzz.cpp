@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// The call arguments of the command families that keep a page's objects (path, event, image,
+// menu, tray, resources): every call is answered exactly once, and the page stays within its byte
+// budget whatever it sends.
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "page_calls.h"
+#include "commands/page_families.h"
+#include "commands/page_limits.h"
+#include "support/fake_desktop.h"
+#include "support/fake_page_objects.h"
+#include "support/recording_resolver.h"
+
+using namespace quillomar;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const config::Context context = config::build_context().value();
+  testing::FakeDesktop desktop = testing::FakeDesktop::with_main_window();
+  testing::FakePageObjects objects;
+  shell::paths::PathEnvironment env;
+  env.home = "/home/fuzz";
+  env.cwd = "/work";
+  shell::PageFamilies families(context, desktop, objects, env);
+  const shell::CallSource source{"main", "main", "doc-a"};
+
+  for (const auto& call : fuzzing::page_calls({reinterpret_cast<const char*>(data), size})) {
+    const auto dot = call.command.find('.');
+    if (dot == std::string_view::npos || !shell::PageFamilies::serves(call.command.substr(0, dot))) continue;
+    testing::Recording answers;
+    families.serve(call.command, source, call.arguments, answers);
+    FUZZ_CHECK(answers.count() == 1);
+  }
+  return 0;
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The program's logic under sanitizers, without the Qt backend, in build folders of their own:
+#   build-asan  clang with AddressSanitizer and UndefinedBehaviorSanitizer: every unit test, and the
+#               fuzz targets, each run for a short time (seconds per target, the first argument,
+#               20 by default; 0 skips them)
+#   build-tsan  clang with ThreadSanitizer: the unit tests of the code that runs threads (the
+#               reconnect monitor, the shared online-status probe, the guard listener, the context
+#               thread)
+# A sanitizer report fails the run.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+source "$ROOT/scripts/packages.sh"
+FUZZ_SECONDS=${1:-20}
+
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
+
+export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+build_sanitized asan
+(cd "$ROOT/build-asan" && ctest -L unit --output-on-failure)
+
+build_sanitized tsan
+# ThreadSanitizer's runtime of this clang needs the narrower address layout of a process without
+# address-space randomisation.
+(cd "$ROOT/build-tsan" &&
+  setarch "$(uname -m)" -R ctest -L unit --output-on-failure \
+    -R 'GuardListener|PageSource|Monitor|SwitchDuringMonitorProbe|OnlineStatus|ProbeWait|ContextThread')
+
+if [ "$FUZZ_SECONDS" -gt 0 ]; then
+  bash "$ROOT/bench/fuzz.sh" "$FUZZ_SECONDS"
+fi

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+#include "base/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+namespace quillomar::base {
+namespace {
+
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(size_t(n));
+  }
+  return true;
+}
+
+// The file that stands at path: path itself, or, when path is a symbolic link, the file the link
+// finally leads to. Nothing when the link leads nowhere.
+std::optional<std::string> file_at(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  std::unique_ptr<char, decltype(&std::free)> target(::realpath(path.c_str(), nullptr), &std::free);
+  if (!target) return std::nullopt;
+  return std::string(target.get());
+}
+
+}  // namespace
+
+std::optional<std::string> read_whole_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, size_t(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+bool replace_file(const std::string& path, std::string_view text) {
+  const std::optional<std::string> file = file_at(path);
+  if (!file) return false;
+  const std::string temporary = [&] {
+    const size_t slash = file->rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : file->substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? *file : file->substr(slash + 1);
+    return folder + "." + name + ".tmp-" + std::to_string(::getpid());
+  }();
+  struct stat old {};
+  const bool replaces_a_file = ::stat(file->c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    // Left behind by an earlier process that had this process id and died mid-write.
+    ::unlink(temporary.c_str());
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  }
+  if (fd < 0) return false;
+  bool written = (!replaces_a_file || ::fchmod(fd, old.st_mode & 07777) == 0) && write_all(fd, text) &&
+                 ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  if (!written || ::rename(temporary.c_str(), file->c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quillomar::base

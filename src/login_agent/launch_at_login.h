@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// Launching at login: the login agent file (launch_agent.h) on every platform and, on desktops
+// that follow the XDG autostart rules (Linux), the autostart entry (xdg_autostart.h), which is
+// what starts the program there. Event-loop thread only.
+//
+// How the two are reconciled on Linux: the desktop's own "startup applications" settings edit or
+// remove the autostart entry, never the login agent file, so the entry speaks for the user.
+//   - an entry that is there says yes or no by itself (Hidden / X-GNOME-Autostart-enabled);
+//   - no entry, although this user's copy wrote one before (a small record under
+//     $XDG_STATE_HOME says so), means the user removed it: off;
+//   - no entry ever written (a first start, or a copy that kept only the login agent file): the
+//     login agent answer.
+// Both files are then written with that answer at every start and at every change of the tray's
+// check item; turning it off keeps the entry, marked Hidden=true and
+// X-GNOME-Autostart-enabled=false, so the desktop's settings can turn it on again.
+#pragma once
+
+#include "login_agent/launch_agent.h"
+#include "login_agent/xdg_autostart.h"
+
+namespace quillomar::login_agent {
+
+// The rule above.
+bool reconcile_launch_at_login(bool login_agent_answer, bool entry_was_written, EntryState entry);
+
+// $XDG_STATE_HOME/io.quillomar.desktop/autostart-entry-written ($HOME/.local/state/... by default):
+// there once the autostart entry has been written. Nothing without an absolute, UTF-8 folder.
+std::optional<std::string> entry_record_path();
+
+// The launch-at-login answer at start: the login agent answer, reconciled with the autostart
+// entry where the desktop reads one.
+bool read_launch_at_login();
+
+// Writes the choice into the login agent file and, where the desktop reads one, the autostart
+// entry. Failures are ignored.
+void write_launch_at_login(bool enabled, const ExecutablePathSource& executable_path = base::running_executable_path);
+
+}  // namespace quillomar::login_agent

@@ -1,0 +1,336 @@
+// SPDX-License-Identifier: MIT
+#include "login_agent/xdg_autostart.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/setup.h"
+#include "login_agent/launch_at_login.h"
+#include "support/fake_shell.h"
+#include "support/loopback.h"
+#include "support/loopback_port.h"
+#include "support/scoped_env.h"
+#include "tray/tray.h"
+
+namespace quillomar::login_agent {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EnvVarGuard;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+std::string entry_text(const std::string& exec, bool on) {
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Version=1.4\n"
+         "Name=Quillomar\n"
+         "Comment=Starts Quillomar in the tray at login\n"
+         "Exec=" + exec + " --hidden\n"
+         "Icon=io.quillomar.desktop\n"
+         "Terminal=false\n"
+         "Hidden=" + (on ? "false" : "true") + "\n"
+         "X-GNOME-Autostart-enabled=" + (on ? "true" : "false") + "\n";
+}
+
+std::string this_executable() { return fs::read_symlink("/proc/self/exe").string(); }
+
+// --- Location ------------------------------------------------------------------------------
+
+struct PathRow {
+  const char* name;
+  std::optional<std::string> home;
+  std::optional<std::string> config_home;
+  std::optional<std::string> expected;
+};
+
+class EntryPath : public ::testing::TestWithParam<PathRow> {};
+
+TEST_P(EntryPath, FollowsTheBaseDirectoryRules) {
+  EnvVarGuard home("HOME", GetParam().home);
+  EnvVarGuard config("XDG_CONFIG_HOME", GetParam().config_home);
+  EXPECT_EQ(xdg_autostart_entry_path(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EntryPath,
+    ::testing::Values(
+        PathRow{"ConfigHome", "/home/ann", "/cfg", "/cfg/autostart/io.quillomar.desktop.desktop"},
+        PathRow{"ConfigHomeWithSlash", "/home/ann", "/cfg/", "/cfg/autostart/io.quillomar.desktop.desktop"},
+        PathRow{"ConfigHomeUnset", "/home/ann", std::nullopt,
+                "/home/ann/.config/autostart/io.quillomar.desktop.desktop"},
+        PathRow{"ConfigHomeEmpty", "/home/ann", "", "/home/ann/.config/autostart/io.quillomar.desktop.desktop"},
+        PathRow{"ConfigHomeRelativeIsIgnored", "/home/ann", "cfg",
+                "/home/ann/.config/autostart/io.quillomar.desktop.desktop"},
+        PathRow{"ConfigHomeNotUtf8IsIgnored", "/home/ann", "/cfg\xff",
+                "/home/ann/.config/autostart/io.quillomar.desktop.desktop"},
+        PathRow{"HomeWithSlash", "/home/ann/", std::nullopt,
+                "/home/ann/.config/autostart/io.quillomar.desktop.desktop"},
+        PathRow{"ConfigHomeWithoutHome", std::nullopt, "/cfg", "/cfg/autostart/io.quillomar.desktop.desktop"},
+        PathRow{"NoHome", std::nullopt, std::nullopt, std::nullopt},
+        PathRow{"EmptyHome", "", std::nullopt, std::nullopt},
+        PathRow{"RelativeHome", "home/ann", std::nullopt, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The Exec argument -----------------------------------------------------------------------
+
+struct ExecRow {
+  const char* name;
+  std::string path;
+  std::optional<std::string> expected;
+};
+
+class ExecArgument : public ::testing::TestWithParam<ExecRow> {};
+
+TEST_P(ExecArgument, QuotesAndEscapesAsDesktopEntriesRequire) {
+  EXPECT_EQ(exec_argument(GetParam().path), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExecArgument,
+    ::testing::Values(
+        ExecRow{"Plain", "/usr/bin/quillomar-desktop", "/usr/bin/quillomar-desktop"},
+        ExecRow{"Space", "/opt/Quill App/quillomar-desktop", "\"/opt/Quill App/quillomar-desktop\""},
+        ExecRow{"Ampersand", "/opt/a&b/q", "\"/opt/a&b/q\""},
+        ExecRow{"SingleQuote", "/opt/it's/q", "\"/opt/it's/q\""},
+        ExecRow{"DoubleQuote", "/opt/say \"hi\"/q", "\"/opt/say \\\\\"hi\\\\\"/q\""},
+        ExecRow{"Dollar", "/opt/$HOME/q", "\"/opt/\\\\$HOME/q\""},
+        ExecRow{"Backtick", "/opt/`id`/q", "\"/opt/\\\\`id\\\\`/q\""},
+        // Quoting doubles the backslash, the string escapes double both again.
+        ExecRow{"Backslash", "/opt/a\\b/q", "\"/opt/a\\\\\\\\b/q\""},
+        ExecRow{"PercentIsDoubled", "/opt/100%/q", "/opt/100%%/q"},
+        ExecRow{"PercentInQuotes", "/opt/100 %/q", "\"/opt/100 %%/q\""},
+        ExecRow{"Tab", "/opt/a\tb/q", "\"/opt/a\\tb/q\""},
+        ExecRow{"Newline", "/opt/a\nb/q", "\"/opt/a\\nb/q\""},
+        ExecRow{"EqualsAndNonAscii", "/opt/Grüße=1/q", "/opt/Grüße=1/q"},
+        ExecRow{"OtherControlCharacter", "/opt/a\rb/q", std::nullopt},
+        ExecRow{"Delete", "/opt/a\x7f" "b/q", std::nullopt},
+        ExecRow{"NotUtf8", "/opt/\xff/q", std::nullopt},
+        ExecRow{"Relative", "build/quillomar-desktop", std::nullopt},
+        ExecRow{"Empty", "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EntryText, HoldsTheTenLinesForEachChoice) {
+  EXPECT_EQ(autostart_entry_text(true, "/opt/Quill App/q"), entry_text("\"/opt/Quill App/q\"", true));
+  EXPECT_EQ(autostart_entry_text(false, "/usr/bin/quillomar-desktop"),
+            entry_text("/usr/bin/quillomar-desktop", false));
+}
+
+// --- What an entry says ----------------------------------------------------------------------
+
+struct StateRow {
+  const char* name;
+  std::optional<std::string> text;
+  EntryState expected;
+};
+
+class State : public ::testing::TestWithParam<StateRow> {};
+
+TEST_P(State, IsReadFromTheDesktopEntryGroup) { EXPECT_EQ(autostart_entry_state(GetParam().text), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, State,
+    ::testing::Values(
+        StateRow{"NoFile", std::nullopt, EntryState::Missing},
+        StateRow{"WrittenOn", entry_text("/q", true), EntryState::Enabled},
+        StateRow{"WrittenOff", entry_text("/q", false), EntryState::Disabled},
+        StateRow{"HiddenTrue", "[Desktop Entry]\nExec=/q\nHidden=true\n", EntryState::Disabled},
+        StateRow{"GnomeDisabled", "[Desktop Entry]\nExec=/q\nX-GNOME-Autostart-enabled=false\n", EntryState::Disabled},
+        StateRow{"GnomeDisabledOverOurHiddenFalse",
+                 "[Desktop Entry]\nHidden=false\nX-GNOME-Autostart-enabled=false\n", EntryState::Disabled},
+        StateRow{"HiddenTrueOverGnomeEnabled", "[Desktop Entry]\nHidden=true\nX-GNOME-Autostart-enabled=true\n",
+                 EntryState::Disabled},
+        StateRow{"SpacesAroundTheEquals", "[Desktop Entry]\nHidden = true\n", EntryState::Disabled},
+        StateRow{"CarriageReturns", "[Desktop Entry]\r\nHidden=true\r\n", EntryState::Disabled},
+        StateRow{"LastLineWithoutNewline", "[Desktop Entry]\nHidden=true", EntryState::Disabled},
+        StateRow{"CommentedOut", "[Desktop Entry]\n#Hidden=true\n", EntryState::Enabled},
+        StateRow{"OtherGroup", "[Desktop Entry]\nExec=/q\n[Desktop Action x]\nHidden=true\n", EntryState::Enabled},
+        StateRow{"BeforeAnyGroup", "Hidden=true\n[Desktop Entry]\nExec=/q\n", EntryState::Enabled},
+        StateRow{"ValuesAreCaseSensitive", "[Desktop Entry]\nHidden=True\n", EntryState::Enabled},
+        StateRow{"KeysAreCaseSensitive", "[Desktop Entry]\nhidden=true\n", EntryState::Enabled},
+        StateRow{"CopiedApplicationEntry", "[Desktop Entry]\nType=Application\nExec=quillomar-desktop\n",
+                 EntryState::Enabled},
+        StateRow{"Damaged", std::string("\0\xff\n=", 4), EntryState::Enabled},
+        StateRow{"Empty", "", EntryState::Enabled}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Reconciling with the login agent answer -------------------------------------------------
+
+struct ReconcileRow {
+  const char* name;
+  bool login_agent_answer;
+  bool entry_was_written;
+  EntryState entry;
+  bool expected;
+};
+
+class Reconcile : public ::testing::TestWithParam<ReconcileRow> {};
+
+TEST_P(Reconcile, TheEntrySpeaksForTheUser) {
+  const ReconcileRow& row = GetParam();
+  EXPECT_EQ(reconcile_launch_at_login(row.login_agent_answer, row.entry_was_written, row.entry), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Reconcile,
+    ::testing::Values(
+        ReconcileRow{"FirstStart", true, false, EntryState::Missing, true},
+        ReconcileRow{"OnlyTheLoginAgentFileSaysOff", false, false, EntryState::Missing, false},
+        ReconcileRow{"EntryRemovedByTheUser", true, true, EntryState::Missing, false},
+        ReconcileRow{"EntryRemovedWhileOff", false, true, EntryState::Missing, false},
+        ReconcileRow{"EntryOn", true, true, EntryState::Enabled, true},
+        ReconcileRow{"EntryTurnedOffInTheDesktopSettings", true, true, EntryState::Disabled, false},
+        ReconcileRow{"EntryTurnedOnInTheDesktopSettings", false, true, EntryState::Enabled, true},
+        ReconcileRow{"EntryOff", false, true, EntryState::Disabled, false},
+        ReconcileRow{"EntryPutThereByHand", false, false, EntryState::Enabled, true},
+        ReconcileRow{"DisabledEntryPutThereByHand", true, false, EntryState::Disabled, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- On disk, through the setup step and the tray ---------------------------------------------
+
+class LaunchAtLogin : public ::testing::Test {
+ protected:
+  TempDir home;
+  EnvVarGuard home_var{"HOME", home.str()};
+  EnvVarGuard config_var{"XDG_CONFIG_HOME", std::nullopt};
+  EnvVarGuard state_var{"XDG_STATE_HOME", std::nullopt};
+  fs::path entry = home.path() / ".config/autostart/io.quillomar.desktop.desktop";
+  fs::path record = home.path() / ".local/state/io.quillomar.desktop/autostart-entry-written";
+  fs::path agent = home.path() / kLaunchAgentRelativePath;
+  std::shared_ptr<testing::FakeShell> shell = std::make_shared<testing::FakeShell>();
+  testing::LoopbackPort platform;  // refuses at once: the first page choice goes offline
+
+  // Runs the setup step as a start would; answers the check item's initial state.
+  bool start() {
+    shell = std::make_shared<testing::FakeShell>();
+    shell->add_window("main");
+    app::RunSettings settings = app::RunSettings::built_in();
+    settings.guard_address = testing::loopback_address(testing::free_loopback_port());
+    settings.probe_address = platform.address();
+    EXPECT_TRUE(app::setup_step(shell->handle(), settings, connectivity::PageFlags::create()));
+    return shell->menu_items().at(1).checked;
+  }
+  std::optional<std::string> entry_file() { return read_file(entry); }
+  bool agent_on() { return is_autostart_enabled(); }
+};
+
+TEST_F(LaunchAtLogin, FirstStartWritesTheEntryOnWithThisExecutableAndTheRecord) {
+  EXPECT_TRUE(start());
+  EXPECT_EQ(entry_file(), entry_text(this_executable(), true));
+  EXPECT_TRUE(fs::exists(record));
+  EXPECT_TRUE(agent_on());
+  // Nothing else is left in the autostart folder: the entry was renamed into place.
+  EXPECT_EQ(std::distance(fs::directory_iterator(entry.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(LaunchAtLogin, EntryRemovedByTheUserStaysRemovedInSpiritAndTheItemStartsOff) {
+  ASSERT_TRUE(start());
+  fs::remove(entry);
+  EXPECT_FALSE(start());
+  EXPECT_FALSE(agent_on());
+  EXPECT_EQ(entry_file(), entry_text(this_executable(), false));
+}
+
+struct UserEdit {
+  const char* name;
+  std::string text;
+};
+
+class LaunchAtLoginUserOff : public LaunchAtLogin, public ::testing::WithParamInterface<UserEdit> {};
+
+TEST_P(LaunchAtLoginUserOff, IsNotOverruledAtTheNextStart) {
+  ASSERT_TRUE(start());
+  write_file(entry, GetParam().text);
+  EXPECT_FALSE(start());
+  EXPECT_FALSE(agent_on());
+  EXPECT_EQ(autostart_entry_state(entry_file()), EntryState::Disabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, LaunchAtLoginUserOff,
+    ::testing::Values(UserEdit{"GnomeSwitch", entry_text("/usr/bin/quillomar-desktop", true) +
+                                                  "X-GNOME-Autostart-enabled=false\n"},
+                      UserEdit{"HiddenTrue", "[Desktop Entry]\nType=Application\nExec=/q\nHidden=true\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LaunchAtLogin, EntryTurnedOnInTheDesktopSettingsWins) {
+  ASSERT_TRUE(start());
+  write_launch_at_login(false);
+  write_file(entry, "[Desktop Entry]\nType=Application\nExec=/q\nX-GNOME-Autostart-enabled=true\n");
+  EXPECT_TRUE(start());
+  EXPECT_TRUE(agent_on());
+  EXPECT_EQ(entry_file(), entry_text(this_executable(), true));
+}
+
+TEST_F(LaunchAtLogin, CopyThatKeptOnlyTheLoginAgentFileKeepsItsAnswer) {
+  set_autostart_enabled(true);
+  EXPECT_TRUE(start());
+  EXPECT_EQ(entry_file(), entry_text(this_executable(), true));
+  fs::remove_all(home.path() / ".config");
+  fs::remove_all(home.path() / ".local");
+  set_autostart_enabled(false);
+  EXPECT_FALSE(start());
+  EXPECT_EQ(entry_file(), entry_text(this_executable(), false));
+}
+
+TEST_F(LaunchAtLogin, CheckItemWritesBothFilesEachWay) {
+  ASSERT_TRUE(start());
+  shell->pick_menu_item("autostart");
+  EXPECT_EQ(entry_file(), entry_text(this_executable(), false));
+  EXPECT_FALSE(agent_on());
+  shell->pick_menu_item("autostart");
+  EXPECT_EQ(entry_file(), entry_text(this_executable(), true));
+  EXPECT_TRUE(agent_on());
+}
+
+TEST_F(LaunchAtLogin, ConfigHomeIsFollowed) {
+  TempDir config;
+  EnvVarGuard config_home("XDG_CONFIG_HOME", config.str());
+  start();
+  EXPECT_EQ(read_file(config.path() / "autostart/io.quillomar.desktop.desktop"), entry_text(this_executable(), true));
+  EXPECT_FALSE(fs::exists(entry));
+}
+
+struct ProgramRow {
+  const char* name;
+  std::optional<std::string> path;
+  std::string exec;
+};
+
+class EntryProgram : public LaunchAtLogin, public ::testing::WithParamInterface<ProgramRow> {};
+
+TEST_P(EntryProgram, IsTheRunningExecutableOrTheInstalledPath) {
+  write_launch_at_login(true, [path = GetParam().path] { return path; });
+  EXPECT_EQ(entry_file(), entry_text(GetParam().exec, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EntryProgram,
+    ::testing::Values(ProgramRow{"Absolute", "/opt/q app/q", "\"/opt/q app/q\""},
+                      ProgramRow{"Unknown", std::nullopt, "/usr/bin/quillomar-desktop"},
+                      ProgramRow{"Relative", "build/q", "/usr/bin/quillomar-desktop"},
+                      ProgramRow{"NotUtf8", "/opt/\xff/q", "/usr/bin/quillomar-desktop"},
+                      ProgramRow{"UnwritableControlCharacter", "/opt/a\rb/q", "/usr/bin/quillomar-desktop"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LaunchAtLogin, LinkedEntryIsReplacedAtItsTarget) {
+  TempDir dotfiles;
+  write_file(dotfiles.path() / "quillomar.desktop", "[Desktop Entry]\nExec=/q\n");
+  fs::create_directories(entry.parent_path());
+  fs::create_symlink(dotfiles.path() / "quillomar.desktop", entry);
+  start();
+  EXPECT_TRUE(fs::is_symlink(entry));
+  EXPECT_EQ(read_file(dotfiles.path() / "quillomar.desktop"), entry_text(this_executable(), true));
+}
+
+TEST_F(LaunchAtLogin, FailedEntryWriteLeavesNoRecord) {
+  write_file(home.path() / ".config", "a file where the folder should be");
+  EXPECT_TRUE(start());
+  EXPECT_FALSE(fs::exists(record));
+  EXPECT_TRUE(agent_on());
+}
+
+}  // namespace
+}  // namespace quillomar::login_agent
