@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "qt/desktop_notifications.h"
 
+#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -9,6 +10,7 @@
 #include <QPixmap>
 #include <QStringList>
 #include <QVariantMap>
+#include <QWidget>
 
 namespace quillomar::shell::qt {
 namespace {
@@ -139,8 +141,18 @@ void DesktopNotifications::show_balloon(quint64 id) {
   balloon_id_ = id;
   found->second.balloon = true;
   const DesktopNotice& notice = found->second.notice;
-  const QIcon icon = notice.image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(notice.image));
-  tray_->showMessage(notice.title, notice.body, icon, kBalloonMilliseconds);
+  const QString body = notice.balloon_body.isEmpty() ? notice.body : notice.balloon_body;
+  if (notice.image.isNull() && notice.warning) {
+    tray_->showMessage(notice.title, body, QSystemTrayIcon::Warning, kBalloonMilliseconds);
+  } else {
+    const QIcon icon = notice.image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(notice.image));
+    tray_->showMessage(notice.title, body, icon, kBalloonMilliseconds);
+  }
+  // Qt draws the balloon as a window of its own without a title; the notice's words as its title
+  // let assistive tools (and the desktop tests) read it.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->inherits("QBalloonTip")) widget->setWindowTitle(notice.title + ": " + notice.body);
+  }
 }
 
 void DesktopNotifications::close_on_server(uint server_id) {

@@ -22,6 +22,10 @@ struct DesktopNotice {
   QString title;
   QString body;
   QImage image;  // may be null
+  // Shown on a balloon in place of body when not empty: a balloon has no buttons, so its text may
+  // say what a click does.
+  QString balloon_body;
+  bool warning = false;  // something went wrong: a balloon without an image shows the warning icon
   // Buttons as (key, label) pairs. The key "default" is the click on the notice itself; its label
   // is not shown by most services. A tray balloon has no buttons: a click on it is "default".
   std::vector<std::pair<QString, QString>> actions;

@@ -138,8 +138,9 @@ void DownloadManager::finish(QWebEngineDownloadRequest* request) {
   notices_->tell({tr("Download complete"),
                   tr("%1 is saved in %2.").arg(QFileInfo(path).fileName(), directory),
                   false,
-                  {{tr("Open"), [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }},
-                   {tr("Show in folder"), [directory] { QDesktopServices::openUrl(QUrl::fromLocalFile(directory)); }}}});
+                  {{QStringLiteral("open"), tr("Open"), [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }},
+                   {QStringLiteral("show-in-folder"), tr("Show in folder"),
+                    [directory] { QDesktopServices::openUrl(QUrl::fromLocalFile(directory)); }}}});
 }
 
 void DownloadManager::cancel_all() {

@@ -172,7 +172,7 @@ class QtBackend : public Backend {
     profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
       web_notifications->present(std::move(notification));
     });
-    auto* user_notices = new UserNotices(app);
+    auto* user_notices = new UserNotices(*notices, app);
     auto* downloads = new DownloadManager(profile, app, user_notices);
 
     QTimer::singleShot(0, app, [&] {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "qt/user_notice.h"
 
-#include <QApplication>
 #include <QSystemTrayIcon>
-#include <QWidget>
+#include <utility>
 
+#include "qt/desktop_notifications.h"
 #include "qt/program_tray.h"
 
 namespace quillomar::shell::qt {
@@ -18,27 +18,30 @@ QSystemTrayIcon* program_tray_icon(QObject* app) {
 }
 
 void UserNotices::tell(UserNotice notice) {
-  QSystemTrayIcon* icon = program_tray_icon(app_);
-  if (!icon || !icon->isVisible()) return;
-  if (connected_ != icon) {
-    connected_ = icon;
-    connect(icon, &QSystemTrayIcon::messageClicked, this, [this] {
-      if (on_click_) on_click_();
-    });
-  }
-  QString body = notice.body;
-  on_click_ = nullptr;
+  DesktopNotice shown;
+  shown.title = notice.title;
+  shown.body = notice.body;
+  shown.warning = notice.failure;
   if (!notice.actions.empty()) {
-    on_click_ = notice.actions.front().run;
-    body += "\n" + tr("Click to %1.").arg(notice.actions.front().label.toLower());
+    const NoticeAction& first = notice.actions.front();
+    shown.actions.emplace_back(QStringLiteral("default"), first.label);
+    shown.balloon_body = notice.body + "\n" + tr("Click to %1.").arg(first.label.toLower());
   }
-  icon->showMessage(notice.title, body, notice.failure ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information,
-                    10000);
-  // Qt draws the balloon as a window of its own without a title; the notice's words as its title
-  // let assistive tools (and the desktop tests) read it.
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->inherits("QBalloonTip")) widget->setWindowTitle(notice.title + ": " + notice.body);
-  }
+  for (const NoticeAction& action : notice.actions) shown.actions.emplace_back(action.key, action.label);
+  shown.on_action = [actions = std::move(notice.actions)](const QString& key) {
+    if (actions.empty()) return;
+    if (key == QLatin1String("default")) {
+      actions.front().run();
+      return;
+    }
+    for (const NoticeAction& action : actions) {
+      if (action.key == key) {
+        action.run();
+        return;
+      }
+    }
+  };
+  desktop_.show(std::move(shown));
 }
 
 }  // namespace quillomar::shell::qt

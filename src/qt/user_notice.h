@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -12,10 +11,13 @@ class QSystemTrayIcon;
 
 namespace quillomar::shell::qt {
 
+class DesktopNotifications;
+
 // The program's own tray icon (not one a page made), or nullptr before the setup step made it.
 QSystemTrayIcon* program_tray_icon(QObject* app);
 
 struct NoticeAction {
+  QString key;    // the action's name for the notification service: "open", "show-in-folder"
   QString label;  // "Open", "Show in folder"
   std::function<void()> run;
 };
@@ -27,18 +29,17 @@ struct UserNotice {
   std::vector<NoticeAction> actions;
 };
 
-// Shows notices as the balloon message of the program's tray icon. A balloon has no buttons: a
-// click on it runs the first action, and the body names that action. Event-loop thread only.
+// Shows the application's own notices through the desktop's notifications, with one button per
+// action; a click on the notice itself (and on the tray's balloon, which has no buttons and names
+// that action instead) runs the first action. Event-loop thread only.
 class UserNotices : public QObject {
   Q_OBJECT
  public:
-  explicit UserNotices(QObject* app) : QObject(app), app_(app) {}
+  UserNotices(DesktopNotifications& desktop, QObject* parent) : QObject(parent), desktop_(desktop) {}
   void tell(UserNotice notice);
 
  private:
-  QObject* app_;
-  QPointer<QSystemTrayIcon> connected_;
-  std::function<void()> on_click_;
+  DesktopNotifications& desktop_;
 };
 
 }  // namespace quillomar::shell::qt

@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: MIT
 """Downloads started by the page land in the user's download directory, whole, under safe names
-that never replace a file; a broken one leaves nothing under its name and is told."""
+that never replace a file; a finished one is told with "Open" and "Show in folder", a broken one
+leaves nothing under its name and is told with its reason: through the desktop's notification
+service, or as the tray's balloon without one."""
 import json
+import os
 import pathlib
 
 import pytest
@@ -9,6 +12,8 @@ import pytest
 from conftest import LIVE_URL, wait_for
 from page_input import add_html, click, wait_loaded
 from platform_server import download_bytes
+from test_new_window_links import fake_browser
+from test_permissions import notification_service  # noqa: F401 (fixture)
 
 BLOB_BYTES = bytes(range(256)) * 3
 
@@ -21,6 +26,22 @@ def live(launch, platform):
     app.wait_url(LIVE_URL)
     wait_loaded(devtools)
     return app, devtools
+
+
+@pytest.fixture
+def opener(launch, platform, tmp_path):
+    """The app on the live page with a recording xdg-open on its PATH; (app, devtools, record)."""
+    platform.up()
+    bin_dir, record = fake_browser(tmp_path)
+    app = launch(extra_env={"PATH": f"{bin_dir}:{os.environ['PATH']}", "BROWSER": str(bin_dir / "xdg-open")})
+    devtools = app.devtools()
+    app.wait_url(LIVE_URL)
+    wait_loaded(devtools)
+    return app, devtools, record
+
+
+def opened(record):
+    return record.read_text().split() if record.exists() else []
 
 
 def blob_download(devtools, name, data=BLOB_BYTES):
@@ -124,3 +145,57 @@ def test_quit_cancels_a_running_download_and_removes_its_partial_file(live, desk
     desktop.x("xdotool", "key", "ctrl+q")
     assert app.wait_exit(30) == 0
     assert files_in(downloads) == []
+
+
+def told(service, count, timeout=30):
+    """The first count Notify calls of the application, once there are that many."""
+    return wait_for(lambda: (lambda calls: calls[:count] if len(calls) >= count else None)(service.calls("Notify")),
+                    timeout, interval=0.2, message=f"{count} notices at the notification service")
+
+
+# What each choice on a finished download's notice opens: the file, or the directory it is in.
+CHOICES = [("open.bin", "open", "file"), ("folder.bin", "show-in-folder", "directory"),
+           ("click.bin", "default", "file")]
+
+
+def test_a_finished_download_is_told_and_its_actions_open_the_file_or_its_folder(opener, notification_service):
+    app, devtools, record = opener
+    downloads = app.home / "Downloads"
+    for count, (name, key, target) in enumerate(CHOICES, start=1):
+        blob_download(devtools, name)
+        notice = told(notification_service, count)[-1]
+        assert notice["summary"] == "Download complete"
+        assert notice["body"] == f"{name} is saved in {downloads}."
+        assert notice["actions"] == ["default", "Open", "open", "Open", "show-in-folder", "Show in folder"]
+        before = len(opened(record))
+        notification_service.invoke(notice["id"], key)
+        uri = wait_for(lambda: opened(record)[before:] or None, 20, message=f"xdg-open after {key!r}")
+        expected = (downloads / name) if target == "file" else downloads
+        assert [u.rstrip("/") for u in uri] == [expected.as_uri()], key
+    assert (downloads / "open.bin").read_bytes() == BLOB_BYTES
+
+
+def test_a_broken_download_is_told_with_its_reason_and_no_actions(live, notification_service):
+    app, devtools = live
+    server_download(devtools, "broken.zip", 400000, path="/__broken")
+    notice = told(notification_service, 1)[0]
+    assert notice["summary"] == "Download failed"
+    assert notice["body"].startswith("broken.zip could not be saved: ") and len(notice["body"]) > len(
+        "broken.zip could not be saved: ")
+    assert notice["actions"] == []
+    wait_files(app.home / "Downloads", [])
+
+
+def test_without_a_notification_service_a_click_on_the_balloon_opens_the_file(opener):
+    app, devtools, record = opener
+    downloads = app.home / "Downloads"
+    blob_download(devtools, "notes.bin")
+    balloon = wait_for(lambda: app.desktop.x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(app.pid),
+                                             "--name", "^Download complete: ", check=False).split(), 30,
+                       message="the balloon")[0]
+    assert app.desktop.x("xdotool", "getwindowname", balloon).strip() == \
+        f"Download complete: notes.bin is saved in {downloads}."
+    x, y, w, h = app.desktop.geometry(int(balloon))
+    app.desktop.x("xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+    uri = wait_for(lambda: opened(record) or None, 20, message="xdg-open after the click")
+    assert uri == [(downloads / "notes.bin").as_uri()]
