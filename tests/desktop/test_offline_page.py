@@ -98,7 +98,11 @@ def test_tray_offline_item_shows_the_page_chosen_by_hand(launch, platform, deskt
     Tray(desktop, app).pick("Switch to Cached Offline Bundle")
     app.wait_url(OFFLINE_URL)
 
-    wait_for(lambda: "You chose the offline page" in page_text(app), 30, message="the chosen-by-hand wording")
+    # The page shows its usual wording until its first check has answered; wait for that answer.
+    def chosen_wording_shown():
+        shown = page_text(app)
+        return "You chose the offline page" in shown and "Quillomar can’t reach the platform" not in shown
+    wait_for(chosen_wording_shown, 30, message="the chosen-by-hand wording")
     text = page_text(app)
     assert "Connect to Live Platform" in text
     assert "Quillomar can’t reach the platform" not in text
