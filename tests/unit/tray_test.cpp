@@ -5,6 +5,7 @@
 
 #include "app/setup.h"
 #include "base/fatal.h"
+#include "commands/command_registry.h"
 #include "login_agent/launch_agent.h"
 #include "support/fake_shell.h"
 #include "support/loopback.h"
@@ -23,7 +24,9 @@ using Event = shell::TrayEvent;
 
 const Log kReveal = {"main.unminimize", "main.show", "main.set_focus"};
 
-config::RgbaImage default_icon() { return *config::build_context().value().default_window_icon; }
+config::RgbaImage default_icon() {
+  return *config::build_context(shell::command_list()).value().default_window_icon;
+}
 
 // A tray on the fake shell, with the main window shown and focused, in a HOME of its own.
 class Tray : public ::testing::Test {
