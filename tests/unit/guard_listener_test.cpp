@@ -188,6 +188,42 @@ TEST_F(GuardListenerTest, MalformedAddressEndsTheListenerSilently) {
   EXPECT_TRUE(wait_until([&] { return testing::thread_count() == threads; }, kPatience));
 }
 
+// Destroying the listener ends its thread at once, from wherever it waits, and closes its port.
+struct StopRow {
+  const char* name;
+  bool silent_peer_connected;  // the listener is in its read, which would wait kWakeUpReadLimit
+};
+
+void PrintTo(const StopRow& row, std::ostream* out) { *out << row.name; }
+
+class GuardListenerStop : public GuardListenerTest, public ::testing::WithParamInterface<StopRow> {};
+
+TEST_P(GuardListenerStop, EndsTheThreadAtOnceAndClosesThePort) {
+  const int threads = testing::thread_count();
+  ASSERT_TRUE(start());
+  EXPECT_TRUE(wait_until([&] { return testing::thread_count() == threads + 1; }, kPatience));
+  ScopedFd silent;
+  if (GetParam().silent_peer_connected) {
+    silent = connect_loopback(port);
+    ASSERT_TRUE(silent);
+    std::this_thread::sleep_for(100ms);  // the listener accepts it and begins its read
+  }
+
+  const auto stop_began = Clock::now();
+  listener.reset();
+  EXPECT_LT(Clock::now() - stop_began, std::chrono::milliseconds(kWakeUpReadLimit) / 2) << "the stop waited for the read";
+
+  EXPECT_TRUE(wait_until([&] { return testing::thread_count() == threads; }, kPatience)) << "the thread leaked";
+  EXPECT_FALSE(testing::is_listening(port));
+  EXPECT_FALSE(connect_loopback(port)) << "a later launch must not reach a stopped listener";
+  EXPECT_EQ(shell->log(), Log{}) << "a wake-up cut short by the stop reveals nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GuardListenerStop,
+                         ::testing::Values(StopRow{"WaitingForAConnection", false},
+                                           StopRow{"ReadingASilentPeer", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // In a child process: lets one accept succeed, then makes every further accept fail for lack of
 // descriptors, then lets them work again. Exits 0 when the listener neither ended nor spun
 // meanwhile (it pauses on its clock after each failed accept, one accept per pause) and served

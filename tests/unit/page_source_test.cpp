@@ -9,9 +9,9 @@
 #include <optional>
 #include <thread>
 
+#include "app/owned_threads.h"
 #include "app/run.h"
 #include "app/setup.h"
-#include "app/owned_threads.h"
 #include "base/fatal.h"
 #include "config/settings.h"
 #include "support/fake_shell.h"
@@ -437,6 +437,31 @@ INSTANTIATE_TEST_SUITE_P(Flags, MonitorIdle,
                          ::testing::Values(IdleRow{"ManualOffline", {true, false}},
                                            IdleRow{"ShowingLive", {false, true}},
                                            IdleRow{"Both", {true, true}}),
+                         [](const auto& info) { return row_name(info.param.name); });
+
+// Destroying the monitor ends its thread at once, whether it waits on the flags or sleeps its
+// interval.
+class MonitorStop : public PageSourceTest, public ::testing::TestWithParam<IdleRow> {};
+
+TEST_P(MonitorStop, EndsItsThreadAtOnce) {
+  set_flags(GetParam().flags);
+  const int threads = testing::thread_count();
+  start_monitor();
+  EXPECT_TRUE(testing::wait_until([&] { return testing::thread_count() == threads + 1; }, 5s));
+  const bool sleeps = GetParam().flags == Flags{false, false};
+  if (sleeps) ASSERT_TRUE(clock.wait_for_sleep(1));
+
+  monitor.reset();  // joins: returns only once the thread has ended
+
+  EXPECT_TRUE(testing::wait_until([&] { return testing::thread_count() == threads; }, 5s)) << "the thread leaked";
+  EXPECT_EQ(clock.sleeps(), sleeps ? 1u : 0u);
+  EXPECT_EQ(platform.accepted(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, MonitorStop,
+                         ::testing::Values(IdleRow{"WaitingBehindManualOffline", {true, false}},
+                                           IdleRow{"WaitingBehindTheLivePage", {false, true}},
+                                           IdleRow{"SleepingTheInterval", {false, false}}),
                          [](const auto& info) { return row_name(info.param.name); });
 
 // The monitor waits on the flags instead of waking to look at them: a switch that leaves both clear
