@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <stop_token>
+#include <utility>
 
 #include "config/settings.h"
 #include "shell/window_lifecycle.h"
