@@ -46,6 +46,8 @@ class Tray : public ::testing::Test {
     return s;
   }();
   connectivity::PageSettings page_settings = settings.page_settings();
+  // Where the setup step puts the guard listener and the reconnect monitor.
+  std::shared_ptr<app::OwnedThreads> threads = std::make_shared<app::OwnedThreads>(base::steady_clock());
 
   void SetUp() override {
     shell->window_icon = default_icon();
@@ -340,13 +342,13 @@ TEST_F(Tray, ClickTogglesBackAndForth) {
 
 TEST_F(Tray, SetupStepStartsTheCheckItemInTheFileAnswer) {
   login_agent::set_autostart_enabled(false);
-  ASSERT_TRUE(app::setup_step(shell->handle(), settings, flags));
+  ASSERT_TRUE(app::setup_step(shell->handle(), settings, flags, threads));
   EXPECT_FALSE(checked("autostart"));
 }
 
 TEST_F(Tray, SetupStepFailsWhenTheTrayCannotBeMadeAfterTheFileAndTheGuardListener) {
   shell->fail_creation = "tray_icon.create";
-  shell::Status status = app::setup_step(shell->handle(), settings, flags);
+  shell::Status status = app::setup_step(shell->handle(), settings, flags, threads);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().description, "tray_icon.create failed");
   EXPECT_EQ(file_run_at_load(), true);
