@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "qt/startup_memory.h"
 
+#include <QCoreApplication>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <memory>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -11,17 +10,12 @@
 
 namespace quillomar::shell::qt {
 
-void release_startup_memory_after_first_load(QWebEnginePage* page) {
+void release_startup_memory() {
 #if defined(__GLIBC__)
-  auto connection = std::make_shared<QMetaObject::Connection>();
-  *connection = QObject::connect(page, &QWebEnginePage::loadFinished, page, [connection] {
-    QObject::disconnect(*connection);
-    // After the handlers of the load's end have run and freed what they held.
-    QTimer::singleShot(0, [] { malloc_trim(0); });
-  });
-#else
-  (void)page;  // other C libraries give freed memory back by themselves, or offer no call for it
+  // After the events queued behind start-up have run and freed what they held.
+  QTimer::singleShot(0, qApp, [] { malloc_trim(0); });
 #endif
+  // Other C libraries give freed memory back by themselves, or offer no call for it.
 }
 
 }  // namespace quillomar::shell::qt
