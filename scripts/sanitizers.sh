@@ -4,9 +4,9 @@
 #   build-asan  clang with AddressSanitizer and UndefinedBehaviorSanitizer: every unit test, and the
 #               fuzz targets, each run for a short time (seconds per target, the first argument,
 #               20 by default; 0 skips them)
-#   build-tsan  clang with ThreadSanitizer: the unit tests of the code that runs threads (the
-#               reconnect monitor, the shared online-status probe, the guard listener, the context
-#               thread)
+#   build-tsan  clang with ThreadSanitizer: the unit tests of the code that runs threads (label
+#               threads: the reconnect monitor, the shared online-status probe, the guard listener,
+#               the context thread)
 # A sanitizer report fails the run.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,12 +22,10 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 build_sanitized asan
 (cd "$ROOT/build-asan" && ctest -L unit --output-on-failure)
 
-build_sanitized tsan
+build_sanitized tsan quillomar_thread_tests
 # ThreadSanitizer's runtime of this clang needs the narrower address layout of a process without
 # address-space randomisation.
-(cd "$ROOT/build-tsan" &&
-  setarch "$(uname -m)" -R ctest -L unit --output-on-failure \
-    -R 'GuardListener|PageSource|Monitor|SwitchDuringMonitorProbe|OnlineStatus|ProbeWait|ContextThread')
+(cd "$ROOT/build-tsan" && setarch "$(uname -m)" -R ctest -L threads --output-on-failure)
 
 if [ "$FUZZ_SECONDS" -gt 0 ]; then
   bash "$ROOT/bench/fuzz.sh" "$FUZZ_SECONDS"
