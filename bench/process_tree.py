@@ -54,17 +54,32 @@ def cpu_seconds_between(before, after):
 
 
 def _resident_ranges(pid):
-    """(start, end) of the mappings of pid that have resident pages, from /proc/PID/smaps."""
+    """(start, end, name) of the mappings of pid that have resident pages, from /proc/PID/smaps; the
+    name is the mapped file's or a bracketed kind such as [heap], "[anon]" for none."""
     ranges, current = [], None
     with open(f"/proc/{pid}/smaps") as f:
         for line in f:
-            head = line.split(None, 1)[0]
+            parts = line.split(None, 5)
+            head = parts[0]
             if "-" in head and not head.endswith(":"):
                 start, end = (int(x, 16) for x in head.split("-"))
-                current = (start, end)
+                current = (start, end, parts[5].strip() if len(parts) > 5 else "[anon]")
             elif head == "Rss:" and current and int(line.split()[1]) > 0:
                 ranges.append(current)
     return ranges
+
+
+def _frames(pid):
+    """(mapping name, frame) of every resident page of pid, and the number of pages swapped out."""
+    found, swapped = [], 0
+    with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
+        for start, end, name in _resident_ranges(pid):
+            pagemap.seek(start // PAGE * 8)
+            entries = array.array("Q")
+            entries.frombytes(pagemap.read((end - start) // PAGE * 8))
+            found.extend((name, e & _PFN) for e in entries if e & _PRESENT)
+            swapped += sum(1 for e in entries if e & _SWAPPED)
+    return found, swapped
 
 
 def physical_pages(pids):
@@ -73,17 +88,39 @@ def physical_pages(pids):
     frames, swapped = set(), 0
     for pid in pids:
         try:
-            ranges = _resident_ranges(pid)
-            with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
-                for start, end in ranges:
-                    pagemap.seek(start // PAGE * 8)
-                    entries = array.array("Q")
-                    entries.frombytes(pagemap.read((end - start) // PAGE * 8))
-                    frames.update(e & _PFN for e in entries if e & _PRESENT)
-                    swapped += sum(1 for e in entries if e & _SWAPPED)
+            found, lost = _frames(pid)
         except (OSError, ValueError):
-            pass  # a process that ended meanwhile
+            continue  # a process that ended meanwhile
+        frames.update(frame for _, frame in found)
+        swapped += lost
     return len(frames), swapped
+
+
+def pages_by_mapping(pids):
+    """{(process kind, mapping name): distinct pages}: each physical page counts once, for the first
+    process of pids (in order) and mapping it is found in. The first pid is named "main", the others
+    by the engine's --type= argument (renderer, gpu-process, zygote, utility), else their command name."""
+    seen, counts = set(), {}
+    for index, pid in enumerate(pids):
+        try:
+            kind = "main" if index == 0 else _kind(pid)
+            found, _ = _frames(pid)
+        except (OSError, ValueError):
+            continue
+        for name, frame in found:
+            if frame not in seen:
+                seen.add(frame)
+                counts[(kind, name)] = counts.get((kind, name), 0) + 1
+    return counts
+
+
+def _kind(pid):
+    with open(f"/proc/{pid}/cmdline", "rb") as f:
+        args = f.read().decode(errors="replace").replace("\0", " ").split()
+    for arg in args:
+        if arg.startswith("--type="):
+            return arg[len("--type="):]
+    return os.path.basename(args[0]) if args else "?"
 
 
 def mib(pages):

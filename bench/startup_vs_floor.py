@@ -148,6 +148,8 @@ def run_once(contestant, desktop, platform, watch, args, measure_idle):
         time.sleep(args.settle)
         pages, swapped = process_tree.physical_pages(process_tree.tree(proc.pid))
         run["memory"] = process_tree.mib(pages)
+        if args.breakdown:
+            run["by_mapping"] = process_tree.pages_by_mapping(process_tree.tree(proc.pid))
         run["swapped"] = process_tree.mib(swapped)
         if measure_idle:
             run["shown"] = idle_cpu(proc.pid, args.idle)
@@ -237,6 +239,31 @@ def report(program, viewer, args, load_before, load_after):
                     first.setdefault(step, []).append(at)
         for step, times in sorted(first.items(), key=lambda item: statistics.median(item[1])):
             print(f"  {spread(times, 'ms', 1):>28}  {step}")
+    if args.breakdown:
+        print_breakdown(program.runs[-1]["by_mapping"], viewer.runs[-1]["by_mapping"])
+
+
+def print_breakdown(mine, floor, most=30):
+    """Where the program's distinct pages differ from the viewer's (last run of each), largest first;
+    a library counts under its file name, the program's and the viewer's own files as "executable"."""
+    def fold(counts):
+        folded = {}
+        for (kind, name), pages in counts.items():
+            base = os.path.basename(name) if name.startswith("/") else name
+            if base.startswith(".org.chromium.Chromium."):
+                base = "shared memory (deleted)"  # a random name each run
+            if base in ("quillomar-desktop", "quillomar_bare_viewer"):
+                base = "executable"
+            folded[(kind, base)] = folded.get((kind, base), 0) + pages
+        return folded
+    mine, floor = fold(mine), fold(floor)
+    diffs = sorted(((mine.get(k, 0) - floor.get(k, 0), k) for k in mine.keys() | floor.keys()),
+                   key=lambda item: -abs(item[0]))
+    print("\nwhere the memory differs (last run; MiB, program minus viewer; + is the program's extra):")
+    for diff, (kind, name) in diffs[:most]:
+        if diff:
+            print(f"  {process_tree.mib(diff):+8.2f}  {kind:14} {name}")
+    print(f"  {process_tree.mib(sum(mine.values()) - sum(floor.values())):+8.2f}  in all")
 
 
 def inside(args):
@@ -281,6 +308,8 @@ def main():
                         "memory is read (default 10)")
     parser.add_argument("--idle", type=float, default=30, help="seconds of each idle CPU window; 0 skips them "
                         "(default 30)")
+    parser.add_argument("--breakdown", action="store_true", help="also print where the program's memory "
+                        "differs from the viewer's, by process and mapping")
     parser.add_argument("--no-build", action="store_true", help="use the binaries as they are")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()

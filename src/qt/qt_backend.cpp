@@ -31,6 +31,7 @@
 #include "qt/qt_desktop.h"
 #include "qt/qt_page_objects.h"
 #include "qt/quit_request.h"
+#include "qt/startup_memory.h"
 #include "qt/startup_milestones.h"
 #include "qt/user_notice.h"
 #include "qt/window_behaviour.h"
@@ -176,11 +177,12 @@ class QtBackend : public Backend {
     auto* downloads = new DownloadManager(profile, app, user_notices);
 
     QTimer::singleShot(0, app, [&] {
-      QWidget* shown = nullptr;
+      MainWindow* shown = nullptr;
       for (const auto& window : context.windows) {
         MainWindow* made = create_window(*app, profile, bridge, permissions, context, window);
         if (!shown && made->isVisible()) shown = made;
       }
+      if (shown) release_startup_memory_after_first_load(shown->view()->page());
       // Nothing of the setup step (login agent file, guard listener, tray, first choice of page)
       // is needed before the window appears, and all of it holds the event loop that draws it.
       run_after_first_exposure(shown, [&] {

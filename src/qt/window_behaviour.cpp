@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QShortcut>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -26,12 +27,19 @@ void add_keys(MainWindow& window, QList<QKeySequence> keys, Action action) {
   QObject::connect(shortcut, &QShortcut::activated, &window, action);
 }
 
-void install_keys(MainWindow& window, FindBar* find_bar) {
+void install_keys(MainWindow& window) {
   QWebEngineView* view = window.view();
   add_keys(window, {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)}, [view] { view->reload(); });
   add_keys(window, {QKeySequence(Qt::ALT | Qt::Key_Left)}, [view] { view->back(); });
   add_keys(window, {QKeySequence(Qt::ALT | Qt::Key_Right)}, [view] { view->forward(); });
-  add_keys(window, {QKeySequence(Qt::CTRL | Qt::Key_F)}, [find_bar] { find_bar->open(); });
+  // The find bar is made on first use: most runs never search, and the window appears sooner.
+  add_keys(window, {QKeySequence(Qt::CTRL | Qt::Key_F)}, [&window, view, find_bar = QPointer<FindBar>()]() mutable {
+    if (!find_bar) {
+      find_bar = new FindBar(view, &window);
+      window.layout()->addWidget(find_bar);
+    }
+    find_bar->open();
+  });
   // Through the close request, so the window-event handler decides, as for the close button.
   add_keys(window, {QKeySequence(Qt::CTRL | Qt::Key_W)}, [&window] { window.close(); });
   // The same end as the tray's Quit; on a desktop without a tray the only way out.
@@ -74,9 +82,7 @@ void install_window_behaviour(MainWindow& window, const std::string& local_schem
     return follow;
   });
 
-  auto* find_bar = new FindBar(view, &window);
-  window.layout()->addWidget(find_bar);
-  install_keys(window, find_bar);
+  install_keys(window);
   install_context_menu(view);
 }
 

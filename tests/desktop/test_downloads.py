@@ -4,15 +4,13 @@ that never replace a file; a finished one is told with "Open" and "Show in folde
 leaves nothing under its name and is told with its reason: through the desktop's notification
 service, or as the tray's balloon without one."""
 import json
-import os
-import pathlib
 
 import pytest
 
 from conftest import LIVE_URL, wait_for
-from page_input import add_html, click, wait_loaded
+from page_input import add_html, wait_loaded
 from platform_server import download_bytes
-from test_new_window_links import fake_browser
+from fake_opener import launch_with_opener, opened
 from test_permissions import notification_service  # noqa: F401 (fixture)
 
 BLOB_BYTES = bytes(range(256)) * 3
@@ -31,17 +29,7 @@ def live(launch, platform):
 @pytest.fixture
 def opener(launch, platform, tmp_path):
     """The app on the live page with a recording xdg-open on its PATH; (app, devtools, record)."""
-    platform.up()
-    bin_dir, record = fake_browser(tmp_path)
-    app = launch(extra_env={"PATH": f"{bin_dir}:{os.environ['PATH']}", "BROWSER": str(bin_dir / "xdg-open")})
-    devtools = app.devtools()
-    app.wait_url(LIVE_URL)
-    wait_loaded(devtools)
-    return app, devtools, record
-
-
-def opened(record):
-    return record.read_text().split() if record.exists() else []
+    return launch_with_opener(launch, platform, tmp_path)
 
 
 def blob_download(devtools, name, data=BLOB_BYTES):

@@ -1,27 +1,15 @@
 # SPDX-License-Identifier: MIT
 """Links that ask for a new window open in the user's browser (http, https, mailto) or nowhere."""
-import os
-import stat
 import time
 
 from conftest import LIVE_URL, wait_for
-
-
-def fake_browser(tmp_path):
-    """An xdg-open that records what it was asked to open."""
-    bin_dir = tmp_path / "bin"
-    bin_dir.mkdir()
-    record = tmp_path / "opened.txt"
-    script = bin_dir / "xdg-open"
-    script.write_text(f"#!/bin/sh\necho \"$1\" >> {record}\n")
-    script.chmod(script.stat().st_mode | stat.S_IEXEC)
-    return bin_dir, record
+from fake_opener import fake_browser, opener_env
 
 
 def test_new_window_links_go_to_the_browser_and_the_window_stays(launch, platform, tmp_path):
     platform.up()
     bin_dir, record = fake_browser(tmp_path)
-    app = launch(extra_env={"PATH": f"{bin_dir}:{os.environ['PATH']}", "BROWSER": str(bin_dir / "xdg-open")})
+    app = launch(extra_env=opener_env(bin_dir))
     devtools = app.devtools()
     app.wait_url(LIVE_URL)
     for url in ["https://example.org/a", "mailto:someone@example.org", "file:///etc/passwd",

@@ -1,33 +1,23 @@
 # SPDX-License-Identifier: MIT
 """Where navigations of the window's page go: clicked outside links to the browser, other schemes
 to the desktop's handler, file: nowhere; redirects and scripts stay in the window."""
-import os
 import time
 from urllib.parse import quote
 
 import pytest
 
 from conftest import LIVE_URL, wait_for
-from page_input import add_html, click, wait_loaded
-from test_new_window_links import fake_browser
+from page_input import add_html, click
+from fake_opener import launch_with_opener, opened
 from test_tray import Tray
 
 
 @pytest.fixture
 def live(launch, platform, tmp_path):
     """The app on the live page, with a recording xdg-open on its PATH; (app, devtools, record)."""
-    platform.up()
-    bin_dir, record = fake_browser(tmp_path)
-    app = launch(extra_env={"PATH": f"{bin_dir}:{os.environ['PATH']}", "BROWSER": str(bin_dir / "xdg-open")})
-    devtools = app.devtools()
-    app.wait_url(LIVE_URL)
-    wait_loaded(devtools)
+    app, devtools, record = launch_with_opener(launch, platform, tmp_path)
     devtools.evaluate("window.__document = 'the first'; true", await_promise=False)
     return app, devtools, record
-
-
-def opened(record):
-    return record.read_text().split() if record.exists() else []
 
 
 def same_document(devtools):

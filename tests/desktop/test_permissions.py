@@ -108,13 +108,19 @@ def media_outcome(devtools, slot, timeout=30):
 
 # ---------------------------------------------------------------- notifications
 
-def test_notification_reaches_the_service_and_its_click_reveals_the_window_and_the_page(
-        launch, platform, notification_service):
+def live_page_granted_notifications(launch, platform):
+    """The app on the live page, which asked for notifications and was granted them; (app, devtools)."""
     platform.up()
     app = launch()
-    wid = app.window()
     devtools = open_page(app, LIVE_URL)
     assert evaluate(devtools, "Notification.requestPermission()") == ("ok", "granted")
+    return app, devtools
+
+
+def test_notification_reaches_the_service_and_its_click_reveals_the_window_and_the_page(
+        launch, platform, notification_service):
+    app, devtools = live_page_granted_notifications(launch, platform)
+    wid = app.window()
 
     hide_window(app, wid)
     devtools.evaluate("window.clicks = 0; window.shown = false;"
@@ -141,10 +147,7 @@ def test_notification_reaches_the_service_and_its_click_reveals_the_window_and_t
 
 
 def test_a_notification_the_page_closes_is_withdrawn(launch, platform, notification_service):
-    platform.up()
-    app = launch()
-    devtools = open_page(app, LIVE_URL)
-    assert evaluate(devtools, "Notification.requestPermission()") == ("ok", "granted")
+    app, devtools = live_page_granted_notifications(launch, platform)
     devtools.evaluate("window.note = new Notification('Typing', {body: 'Ada is typing'}); true", await_promise=False)
     notify = wait_for(lambda: next(iter(notification_service.calls("Notify")), None), 30, message="Notify")
     devtools.evaluate("note.close(); true", await_promise=False)
@@ -167,11 +170,8 @@ def _urgent(wid, env):
 
 
 def test_a_notification_asks_for_attention_until_the_window_is_activated(launch, platform, notification_service):
-    platform.up()
-    app = launch()
+    app, devtools = live_page_granted_notifications(launch, platform)
     wid = app.window()
-    devtools = open_page(app, LIVE_URL)
-    assert evaluate(devtools, "Notification.requestPermission()") == ("ok", "granted")
     wait_for(lambda: app.desktop.is_focused(wid), 20, message="the window focused")
     assert not _urgent(wid, app.env)
 
@@ -212,11 +212,8 @@ def test_a_page_of_another_origin_is_denied_notifications(launch, platform, noti
 
 
 def test_without_a_notification_service_a_tray_balloon_shows_the_notification(launch, platform):
-    platform.up()
-    app = launch()
+    app, devtools = live_page_granted_notifications(launch, platform)
     wid = app.window()
-    devtools = open_page(app, LIVE_URL)
-    assert evaluate(devtools, "Notification.requestPermission()") == ("ok", "granted")
     hide_window(app, wid)
     before = set(app.desktop.x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(app.pid),
                                check=False).split())
