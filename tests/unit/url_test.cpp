@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"caret_in_host", "https://evil^.quillomar.ai/", false},
         UrlCase{"pipe_in_host", "https://evil|.quillomar.ai/", false},
         UrlCase{"angle_in_host", "https://evil<.quillomar.ai/", false},
-        UrlCase{"non_ascii_host", "https://b\xC3\xBCcher.example/", false},
+        UrlCase{"non_ascii_host", "https://b\xC3\xBC" "cher.example/", false},
         UrlCase{"bracket_inside_host", "https://a[b]/", false},
         UrlCase{"not_ipv6", "https://[::1g]/", false},
         UrlCase{"punycode_host", "https://xn--bcher-kva.example/", true, "https", "xn--bcher-kva.example", -1, "/"},
