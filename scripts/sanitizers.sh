@@ -19,13 +19,18 @@ export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
+# Tests that starve their process of what the sanitizer runtimes need themselves: descriptors (the
+# runtime checks memory and starts its symbolizer through new ones, and reports a false fault
+# without them) and address space (a sanitized process reserves terabytes of shadow memory).
+STARVING='^(GuardListener\.AcceptErrorsNeitherEndNorSpinTheLoop|SpawnDetached\.ThreadThatCannotBeCreatedIsFatal)$'
+
 build_sanitized asan
-(cd "$ROOT/build-asan" && ctest -L unit --output-on-failure)
+(cd "$ROOT/build-asan" && ctest -L unit -E "$STARVING" --output-on-failure)
 
 build_sanitized tsan quillomar_thread_tests
 # ThreadSanitizer's runtime of this clang needs the narrower address layout of a process without
 # address-space randomisation.
-(cd "$ROOT/build-tsan" && setarch "$(uname -m)" -R ctest -L threads --output-on-failure)
+(cd "$ROOT/build-tsan" && setarch "$(uname -m)" -R ctest -L threads -E "$STARVING" --output-on-failure)
 
 if [ "$FUZZ_SECONDS" -gt 0 ]; then
   bash "$ROOT/bench/fuzz.sh" "$FUZZ_SECONDS"
