@@ -9,6 +9,7 @@
 #include "app/command_handler.h"
 #include "fuzz_check.h"
 #include "page_calls.h"
+#include "commands/command_registry.h"
 #include "commands/page_bridge.h"
 #include "support/fake_desktop.h"
 #include "support/fake_page_objects.h"
@@ -16,7 +17,7 @@
 using namespace quillomar;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const config::Context context = config::build_context().value();
+  static const config::Context context = config::build_context(shell::command_list()).value();
   static const shell::BridgeKey key = shell::BridgeKey::from_bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
   std::string_view input(reinterpret_cast<const char*>(data), size);
   const auto newline = input.find('\n');

@@ -7,6 +7,7 @@
 
 #include "fuzz_check.h"
 #include "page_calls.h"
+#include "commands/command_registry.h"
 #include "commands/page_families.h"
 #include "commands/page_limits.h"
 #include "support/fake_desktop.h"
@@ -16,7 +17,7 @@
 using namespace quillomar;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const config::Context context = config::build_context().value();
+  static const config::Context context = config::build_context(shell::command_list()).value();
   testing::FakeDesktop desktop = testing::FakeDesktop::with_main_window();
   testing::FakePageObjects objects;
   shell::paths::PathEnvironment env;
@@ -26,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const shell::CallSource source{"main", "main", "doc-a"};
 
   for (const auto& call : fuzzing::page_calls({reinterpret_cast<const char*>(data), size})) {
-    const auto dot = call.command.find('.');
-    if (dot == std::string_view::npos || !shell::PageFamilies::serves(call.command.substr(0, dot))) continue;
+    const shell::RegisteredCommand* registered = shell::find_command(call.command);
+    if (!registered || !std::holds_alternative<shell::FamilyHandler>(registered->handler)) continue;
     testing::Recording answers;
     families.serve(call.command, source, call.arguments, answers);
     FUZZ_CHECK(answers.count() == 1);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/fatal.h"
+#include "commands/command_registry.h"
 
 namespace quillomar::app {
 namespace {
@@ -49,6 +50,8 @@ void* run_job(void* arg) noexcept {
 }
 
 }  // namespace
+
+base::Result<config::Context> build_app_context() { return config::build_context(shell::command_list()); }
 
 config::Context build_context_on_thread(
     const std::function<base::Result<config::Context>()>& build, std::size_t stack_size) {

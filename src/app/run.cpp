@@ -3,7 +3,9 @@
 
 #include "app/command_handler.h"
 #include "app/context_thread.h"
+#include "app/owned_threads.h"
 #include "app/setup.h"
+#include "base/clock.h"
 #include "base/fatal.h"
 #include "base/startup_trace.h"
 #include "config/settings.h"
@@ -39,6 +41,11 @@ void run(const RunSettings& settings, const BackendLoader& load_backend) {
   base::trace_startup("guard check done");
 
   auto flags = connectivity::PageFlags::create();
+  // The guard listener and the reconnect monitor live as long as the application: the setup
+  // routine that holds them is kept by the shell until the process ends. The Qt shell ends it with
+  // _Exit and never destroys them, so no join can hold up the exit; a shell that lets go of the
+  // routine stops and joins them.
+  auto threads = std::make_shared<OwnedThreads>(base::steady_clock());
 
   std::unique_ptr<shell::Backend> backend = load_backend();
   base::trace_startup("backend loaded");
@@ -49,8 +56,8 @@ void run(const RunSettings& settings, const BackendLoader& load_backend) {
                                                                              const std::string& url) {
         connectivity::on_main_frame_load_failed(flags, page_settings, window, url);
       })
-      .setup([settings, flags](const std::shared_ptr<shell::AppHandle>& app) {
-        return setup_step(app, settings, flags);
+      .setup([settings, flags, threads](const std::shared_ptr<shell::AppHandle>& app) {
+        return setup_step(app, settings, flags, threads);
       });
 
   config::Context context = build_context_on_thread();

@@ -12,7 +12,7 @@
 namespace quillomar::app {
 
 shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const RunSettings& settings,
-                         const connectivity::PageFlags& flags) {
+                         const connectivity::PageFlags& flags, const std::shared_ptr<OwnedThreads>& threads) {
   // Login agent file (and, on Linux, the autostart entry): read the launch-at-login answer and
   // write it back at once, so the files name the copy that started last.
   const bool autostart = login_agent::read_launch_at_login();
@@ -20,7 +20,7 @@ shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const Run
   base::trace_startup("setup: login agent file written");
 
   // Guard listener: from here on a later launch wakes this copy.
-  single_instance::start_guard_listener(app, settings.guard_address);
+  threads->guard_listener.emplace(app, settings.guard_address, threads->clock);
   base::trace_startup("setup: guard listener started");
 
   // Tray menu and tray icon; the check item `autostart` starts in the answer. A tray that cannot
@@ -33,7 +33,10 @@ shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const Run
   if (settings.start_hidden) shell::settle_hidden_start(*app);
 
   // First page source and the reconnect monitor.
-  connectivity::choose_initial_page(app, flags, settings.page_settings());
+  connectivity::choose_initial_page(app, flags, settings.page_settings(),
+                                    [app, flags, page_settings = settings.page_settings(), threads] {
+                                      threads->reconnect_monitor.emplace(app, flags, page_settings, threads->clock);
+                                    });
   base::trace_startup("setup: first page chosen");
 
   return {};

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "config/command_families.h"
 
 namespace quillomar::shell {
 namespace {
@@ -39,13 +38,9 @@ PageKind classify_page(const config::PageAddress& page_address, const config::Co
   return classify(page_address.url(), context);
 }
 
-bool is_core_family_command(std::string_view command) {
+bool is_core_family_command(const config::Context& context, std::string_view command) {
   auto dot = command.find('.');
-  if (dot == std::string_view::npos) return false;
-  auto family = command.substr(0, dot);
-  auto families = config::core_command_families();
-  return std::any_of(families.begin(), families.end(),
-                     [&](const config::CommandFamily& f) { return f.name == family; });
+  return dot != std::string_view::npos && context.page_permissions.families.contains(command.substr(0, dot));
 }
 
 std::string not_found_text(std::string_view command) {
@@ -61,7 +56,7 @@ AccessDecision check_access(const config::Context& context, const config::PageAd
   const auto page = page_address.url();
   const PageKind kind = classify(page, context);
   using Route = AccessDecision::Route;
-  if (is_core_family_command(command)) {
+  if (is_core_family_command(context, command)) {
     if (table_allows(context, command, kind, page, window_label)) return {Route::Shell, {}};
     return {Route::Refused, not_allowed_text(command)};
   }

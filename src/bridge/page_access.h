@@ -19,9 +19,9 @@ enum class PageKind { Local, Remote };
 // for the calling page, never one that the page reports.
 PageKind classify_page(const config::PageAddress& page_address, const config::Context& context);
 
-// Whether command is addressed to one of the shell's core families: "family.command" where
-// family is exactly one of the nine family names.
-bool is_core_family_command(std::string_view command);
+// Whether command is addressed to one of the shell's command families: "family.command" where
+// family is exactly one of the families in the context's page permissions.
+bool is_core_family_command(const config::Context& context, std::string_view command);
 
 std::string not_found_text(std::string_view command);    // "Command <name> not found"
 std::string not_allowed_text(std::string_view command);  // "Command <name> not allowed by ACL"

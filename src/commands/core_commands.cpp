@@ -6,6 +6,7 @@
 
 #include "bridge/page_access.h"
 #include "commands/call_parts.h"
+#include "commands/command_registry.h"
 #include "commands/page_families.h"
 #include "commands/page_limits.h"
 #include "config/settings.h"
@@ -53,156 +54,168 @@ void CoreCommands::serve(std::string_view command, const CallSource& source, std
                          Resolver& resolver) {
   const CallParts call = open_call(command, arguments_json, resolver);
   if (!call.arguments) return;
-  const std::string_view family = call.family;
-  const std::string_view name = call.name;
-  const Value& args = *call.arguments;
-
+  const RegisteredCommand* registered = find_command(command);
+  const CoreHandler* handler = registered ? std::get_if<CoreHandler>(&registered->handler) : nullptr;
   std::string error;
   std::optional<Value> answer;
-  if (family == "app") {
-    answer = serve_app(name, args, error);
-  } else if (family == "window") {
-    answer = serve_window(name, source, args, error);
-  } else if (family == "webview") {
-    answer = serve_webview(name, source, error);
-  }
+  if (handler) answer = (this->**handler)(CoreCall{command, source, *call.arguments, error});
   if (answer) {
     resolver.resolve(answer->dump());
   } else {
-    // Every command of the table is served above; other names do not get this far through the
-    // bridge, which refuses them first.
+    // Commands of the other families do not get here through the bridge, which hands them to
+    // PageFamilies, and neither do names that are not registered, which it refuses first.
     resolver.reject(error.empty() ? not_found_text(command) : error);
   }
 }
 
-std::optional<Value> CoreCommands::serve_app(std::string_view name, const Value& args, std::string& error) {
-  if (name == "name") return Value(context_.package.name);
-  if (name == "version") {
-    const auto& v = context_.package.version;
-    return Value(std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch));
-  }
-  if (name == "identifier") return Value(context_.identifier);
-  // The application runs unpackaged, in the shell's development mode.
-  if (name == "packaging_kind") return Value();
-  if (name == "shell_version") return Value(config::kShellVersion);
+// ---------------------------------------------------------------- app
 
-  // Listeners for application-level notifications. This desktop sends none, so a listener would
-  // never be called: the shell hands out ids and keeps nothing, and removing is always done.
-  if (name != "add_listener" && name != "remove_listener" && name != "remove_all_listeners") return std::nullopt;
-  const std::string* event = string_member(args, "event");
+CoreCommands::Answer CoreCommands::app_name(const CoreCall&) { return Value(context_.package.name); }
+
+CoreCommands::Answer CoreCommands::app_version(const CoreCall&) {
+  const auto& v = context_.package.version;
+  return Value(std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch));
+}
+
+CoreCommands::Answer CoreCommands::app_identifier(const CoreCall&) { return Value(context_.identifier); }
+
+// The application runs unpackaged, in the shell's development mode.
+CoreCommands::Answer CoreCommands::app_packaging_kind(const CoreCall&) { return Value(); }
+
+CoreCommands::Answer CoreCommands::app_shell_version(const CoreCall&) { return Value(config::kShellVersion); }
+
+// Listeners for application-level notifications. This desktop sends none, so a listener would
+// never be called: the shell hands out ids and keeps nothing, and removing is always done.
+bool CoreCommands::has_notification_name(const CoreCall& call) {
+  const std::string* event = string_member(call.args, "event");
   if (!event) {
-    error = "app." + std::string(name) + " needs the name of a notification in \"event\"";
-    return std::nullopt;
+    call.error = std::string(call.command) + " needs the name of a notification in \"event\"";
+    return false;
   }
   if (!is_valid_event_name(*event)) {
-    error = "app." + std::string(name) + ": \"event\" must be a name of 1 to " +
-            std::to_string(limits::kEventNameBytes) + " letters, digits, \"-\", \"/\", \":\" and \"_\"";
-    return std::nullopt;
+    call.error = std::string(call.command) + ": \"event\" must be a name of 1 to " +
+                 std::to_string(limits::kEventNameBytes) + " letters, digits, \"-\", \"/\", \":\" and \"_\"";
+    return false;
   }
-  if (name == "add_listener") return Value(next_listener_id_++);
-  if (name == "remove_listener") {
-    auto id = number_member(args, "id");
-    if (!id) {
-      error = "app.remove_listener needs the listener's \"id\"";
-      return std::nullopt;
-    }
+  return true;
+}
+
+CoreCommands::Answer CoreCommands::app_add_listener(const CoreCall& call) {
+  if (!has_notification_name(call)) return std::nullopt;
+  return Value(next_listener_id_++);
+}
+
+CoreCommands::Answer CoreCommands::app_remove_listener(const CoreCall& call) {
+  if (!has_notification_name(call)) return std::nullopt;
+  if (!number_member(call.args, "id")) {
+    call.error = "app.remove_listener needs the listener's \"id\"";
+    return std::nullopt;
   }
   return Value();
 }
 
-std::optional<Value> CoreCommands::serve_window(std::string_view name, const CallSource& source,
-                                                const Value& args, std::string& error) {
-  if (name == "list") {
-    Array labels;
-    for (auto& label : desktop_.window_labels()) labels.emplace_back(std::move(label));
-    return Value(std::move(labels));
-  }
-  if (name == "available_monitors") {
-    Array all;
-    for (const auto& m : desktop_.monitors()) all.push_back(monitor(m));
-    return Value(std::move(all));
-  }
-  if (name == "primary_monitor") {
-    auto monitors = desktop_.monitors();
-    return monitors.empty() ? Value() : monitor(monitors.front());
-  }
-  if (name == "monitor_from_point") {
-    auto x = number_member(args, "x");
-    auto y = number_member(args, "y");
-    if (!x || !y) {
-      error = "window.monitor_from_point needs the numbers \"x\" and \"y\"";
-      return std::nullopt;
-    }
-    return monitor_at(desktop_.monitors(), *x, *y);
-  }
-  if (name == "cursor_position") return position(desktop_.cursor_position());
-  if (name == "toggle_maximize") {
-    if (desktop_.toggle_maximized(source.window_label)) return Value();
-    error = "window " + source.window_label + " not found";
-    return std::nullopt;
-  }
+CoreCommands::Answer CoreCommands::app_remove_all_listeners(const CoreCall& call) {
+  if (!has_notification_name(call)) return std::nullopt;
+  return Value();
+}
 
-  auto facts = desktop_.window(source.window_label);
-  if (!facts) {
-    error = "window " + source.window_label + " not found";
+// ---------------------------------------------------------------- window
+
+CoreCommands::Answer CoreCommands::window_list(const CoreCall&) {
+  Array labels;
+  for (auto& label : desktop_.window_labels()) labels.emplace_back(std::move(label));
+  return Value(std::move(labels));
+}
+
+CoreCommands::Answer CoreCommands::window_available_monitors(const CoreCall&) {
+  Array all;
+  for (const auto& m : desktop_.monitors()) all.push_back(monitor(m));
+  return Value(std::move(all));
+}
+
+CoreCommands::Answer CoreCommands::window_primary_monitor(const CoreCall&) {
+  auto monitors = desktop_.monitors();
+  return monitors.empty() ? Value() : monitor(monitors.front());
+}
+
+CoreCommands::Answer CoreCommands::window_monitor_from_point(const CoreCall& call) {
+  auto x = number_member(call.args, "x");
+  auto y = number_member(call.args, "y");
+  if (!x || !y) {
+    call.error = "window.monitor_from_point needs the numbers \"x\" and \"y\"";
     return std::nullopt;
   }
-  const WindowFacts& w = *facts;
-  if (name == "title") return Value(w.title);
-  if (name == "scale_factor") return Value(w.scale_factor);
-  if (name == "inner_position") return position(w.inner_position);
-  if (name == "outer_position") return position(w.outer_position);
-  if (name == "inner_size") return size(w.inner_size);
-  if (name == "outer_size") return size(w.outer_size);
-  if (name == "is_fullscreen") return Value(w.fullscreen);
-  if (name == "is_minimized") return Value(w.minimized);
-  if (name == "is_maximized") return Value(w.maximized);
-  if (name == "is_focused") return Value(w.focused);
-  if (name == "is_decorated") return Value(w.decorated);
-  if (name == "is_resizable") return Value(w.resizable);
-  if (name == "is_maximizable") return Value(w.maximizable);
-  if (name == "is_minimizable") return Value(w.minimizable);
-  if (name == "is_closable") return Value(w.closable);
-  if (name == "is_visible") return Value(w.visible);
-  if (name == "is_enabled") return Value(w.enabled);
-  if (name == "is_always_on_top") return Value(w.always_on_top);
-  if (name == "is_on_all_workspaces") return Value(w.on_all_workspaces);
-  if (name == "is_content_protected") return Value(w.content_protected);
-  if (name == "theme") return w.theme ? Value(*w.theme) : Value();
-  if (name == "current_monitor") {
-    return monitor_at(desktop_.monitors(), w.outer_position.x + w.outer_size.width / 2.0,
-                      w.outer_position.y + w.outer_size.height / 2.0);
-  }
+  return monitor_at(desktop_.monitors(), *x, *y);
+}
+
+CoreCommands::Answer CoreCommands::window_current_monitor(const CoreCall& call) {
+  auto w = calling_window(call);
+  if (!w) return std::nullopt;
+  return monitor_at(desktop_.monitors(), w->outer_position.x + w->outer_size.width / 2.0,
+                    w->outer_position.y + w->outer_size.height / 2.0);
+}
+
+CoreCommands::Answer CoreCommands::window_cursor_position(const CoreCall&) {
+  return position(desktop_.cursor_position());
+}
+
+CoreCommands::Answer CoreCommands::window_toggle_maximize(const CoreCall& call) {
+  if (desktop_.toggle_maximized(call.source.window_label)) return Value();
+  call.error = "window " + call.source.window_label + " not found";
   return std::nullopt;
 }
 
-std::optional<Value> CoreCommands::serve_webview(std::string_view name, const CallSource& source,
-                                                 std::string& error) {
-  auto webviews = desktop_.webviews();
-  if (name == "list") {
-    Array all;
-    for (const auto& v : webviews) {
-      Object entry;
-      entry.emplace("label", v.label);
-      entry.emplace("window_label", v.window_label);
-      all.emplace_back(std::move(entry));
-    }
-    return Value(std::move(all));
+std::optional<WindowFacts> CoreCommands::calling_window(const CoreCall& call) {
+  auto facts = desktop_.window(call.source.window_label);
+  if (!facts) call.error = "window " + call.source.window_label + " not found";
+  return facts;
+}
+
+Value CoreCommands::fact_value(bool fact) { return Value(fact); }
+Value CoreCommands::fact_value(double fact) { return Value(fact); }
+Value CoreCommands::fact_value(const std::string& fact) { return Value(fact); }
+Value CoreCommands::fact_value(const std::optional<std::string>& fact) { return fact ? Value(*fact) : Value(); }
+Value CoreCommands::fact_value(Position fact) { return position(fact); }
+Value CoreCommands::fact_value(Size fact) { return size(fact); }
+
+// ---------------------------------------------------------------- webview
+
+CoreCommands::Answer CoreCommands::webview_list(const CoreCall&) {
+  Array all;
+  for (const auto& v : desktop_.webviews()) {
+    Object entry;
+    entry.emplace("label", v.label);
+    entry.emplace("window_label", v.window_label);
+    all.emplace_back(std::move(entry));
   }
-  if (name == "toggle_devtools") {
-    if (desktop_.toggle_devtools(source.webview_label)) return Value();
-    error = "web view " + source.webview_label + " not found";
-    return std::nullopt;
-  }
-  auto own = std::find_if(webviews.begin(), webviews.end(),
-                          [&](const WebviewFacts& v) { return v.label == source.webview_label; });
-  if (own == webviews.end()) {
-    error = "web view " + source.webview_label + " not found";
-    return std::nullopt;
-  }
-  if (name == "position") return position(own->position);
-  if (name == "size") return size(own->size);
+  return Value(std::move(all));
+}
+
+CoreCommands::Answer CoreCommands::webview_toggle_devtools(const CoreCall& call) {
+  if (desktop_.toggle_devtools(call.source.webview_label)) return Value();
+  call.error = "web view " + call.source.webview_label + " not found";
   return std::nullopt;
+}
+
+std::optional<WebviewFacts> CoreCommands::calling_webview(const CoreCall& call) {
+  auto webviews = desktop_.webviews();
+  auto own = std::find_if(webviews.begin(), webviews.end(),
+                          [&](const WebviewFacts& v) { return v.label == call.source.webview_label; });
+  if (own != webviews.end()) return *own;
+  call.error = "web view " + call.source.webview_label + " not found";
+  return std::nullopt;
+}
+
+CoreCommands::Answer CoreCommands::webview_position(const CoreCall& call) {
+  auto own = calling_webview(call);
+  if (!own) return std::nullopt;
+  return position(own->position);
+}
+
+CoreCommands::Answer CoreCommands::webview_size(const CoreCall& call) {
+  auto own = calling_webview(call);
+  if (!own) return std::nullopt;
+  return size(own->size);
 }
 
 }  // namespace quillomar::shell

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "commands/command_registry.h"
 #include "commands/desktop.h"
 #include "config/context.h"
 #include "shell/shell.h"
@@ -23,6 +24,14 @@ struct CallSource {
   std::string document;  // the tag of the calling document, which the bridge script picks
 };
 
+// One call as a handler of CoreCommands sees it.
+struct CoreCall {
+  std::string_view command;  // "family.name"
+  const CallSource& source;
+  const json::Value& args;
+  std::string& error;  // the reason, when the handler answers nothing
+};
+
 // Serves the core commands. Event-loop thread only.
 class CoreCommands {
  public:
@@ -33,11 +42,47 @@ class CoreCommands {
              Resolver& resolver);
 
  private:
-  std::optional<json::Value> serve_app(std::string_view name, const json::Value& args, std::string& error);
-  std::optional<json::Value> serve_window(std::string_view name, const CallSource& source,
-                                          const json::Value& args, std::string& error);
-  std::optional<json::Value> serve_webview(std::string_view name, const CallSource& source,
-                                           std::string& error);
+  friend std::span<const RegisteredCommand> command_registry();
+  using Answer = std::optional<json::Value>;
+
+  Answer app_name(const CoreCall& call);
+  Answer app_version(const CoreCall& call);
+  Answer app_identifier(const CoreCall& call);
+  Answer app_packaging_kind(const CoreCall& call);
+  Answer app_shell_version(const CoreCall& call);
+  Answer app_add_listener(const CoreCall& call);
+  Answer app_remove_listener(const CoreCall& call);
+  Answer app_remove_all_listeners(const CoreCall& call);
+  // Whether the call names a notification that app listeners may name; records the reason when not.
+  bool has_notification_name(const CoreCall& call);
+
+  Answer window_list(const CoreCall& call);
+  Answer window_available_monitors(const CoreCall& call);
+  Answer window_primary_monitor(const CoreCall& call);
+  Answer window_monitor_from_point(const CoreCall& call);
+  Answer window_current_monitor(const CoreCall& call);
+  Answer window_cursor_position(const CoreCall& call);
+  Answer window_toggle_maximize(const CoreCall& call);
+  // One of the calling window's facts, as JSON.
+  template <auto Fact>
+  Answer window_fact(const CoreCall& call) {
+    auto facts = calling_window(call);
+    if (!facts) return std::nullopt;
+    return fact_value((*facts).*Fact);
+  }
+  std::optional<WindowFacts> calling_window(const CoreCall& call);
+  static json::Value fact_value(bool fact);
+  static json::Value fact_value(double fact);
+  static json::Value fact_value(const std::string& fact);
+  static json::Value fact_value(const std::optional<std::string>& fact);
+  static json::Value fact_value(Position fact);
+  static json::Value fact_value(Size fact);
+
+  Answer webview_list(const CoreCall& call);
+  Answer webview_position(const CoreCall& call);
+  Answer webview_size(const CoreCall& call);
+  Answer webview_toggle_devtools(const CoreCall& call);
+  std::optional<WebviewFacts> calling_webview(const CoreCall& call);
 
   const config::Context& context_;
   Desktop& desktop_;

@@ -28,40 +28,48 @@ bool is_valid_event_name(std::string_view name) {
   return true;
 }
 
-PageFamilies::Answer PageFamilies::serve_event(std::string_view name, const PageKey& page, const CallSource& source,
-                                               Arguments& args) {
+PageFamilies::Answer PageFamilies::event_listen(const FamilyCall& call) {
+  Arguments& args = call.args;
   auto event = event_name(args);
-  if (name == "listen") {
-    double handler = args.handler();
-    if (args.ok() && handler == 0) args.fail(args.name("handler") + " is missing: give the function to call");
-    if (!args.ok() || !require_shown(page, args)) return std::nullopt;
-    std::size_t held = std::count_if(listeners_.begin(), listeners_.end(),
-                                     [&](const auto& entry) { return entry.second.page == page; });
-    if (held >= limits::kListenersPerPage) {
-      args.fail("a page holds at most " + std::to_string(limits::kListenersPerPage) + " listeners");
-      return std::nullopt;
-    }
-    std::uint64_t id = next_listener_++;
-    listeners_.emplace(id, Listener{page, source.window_label, *event, handler});
-    return json::Value(double(id));
+  double handler = args.handler();
+  if (args.ok() && handler == 0) args.fail(args.name("handler") + " is missing: give the function to call");
+  if (!args.ok() || !require_shown(call.page, args)) return std::nullopt;
+  std::size_t held = std::count_if(listeners_.begin(), listeners_.end(),
+                                   [&](const auto& entry) { return entry.second.page == call.page; });
+  if (held >= limits::kListenersPerPage) {
+    args.fail("a page holds at most " + std::to_string(limits::kListenersPerPage) + " listeners");
+    return std::nullopt;
   }
-  if (name == "unlisten") {
-    auto id = args.id("id");
-    if (!args.ok()) return std::nullopt;
-    auto found = listeners_.find(*id);
-    if (found == listeners_.end() || found->second.page != page || found->second.event != *event) {
-      args.fail("listener " + std::to_string(*id) + " for event \"" + *event + "\" not found");
-      return std::nullopt;
-    }
-    double handler = found->second.handler;
-    listeners_.erase(found);
-    objects_.forget_handler(page, handler);
-    return json::Value();
-  }
-  if (name != "emit" && name != "emit_to") return std::nullopt;
+  std::uint64_t id = next_listener_++;
+  listeners_.emplace(id, Listener{call.page, call.source.window_label, *event, handler});
+  return json::Value(double(id));
+}
 
+PageFamilies::Answer PageFamilies::event_unlisten(const FamilyCall& call) {
+  Arguments& args = call.args;
+  auto event = event_name(args);
+  auto id = args.id("id");
+  if (!args.ok()) return std::nullopt;
+  auto found = listeners_.find(*id);
+  if (found == listeners_.end() || found->second.page != call.page || found->second.event != *event) {
+    args.fail("listener " + std::to_string(*id) + " for event \"" + *event + "\" not found");
+    return std::nullopt;
+  }
+  double handler = found->second.handler;
+  listeners_.erase(found);
+  objects_.forget_handler(call.page, handler);
+  return json::Value();
+}
+
+PageFamilies::Answer PageFamilies::event_emit(const FamilyCall& call) { return emit_event(call, false); }
+
+PageFamilies::Answer PageFamilies::event_emit_to(const FamilyCall& call) { return emit_event(call, true); }
+
+PageFamilies::Answer PageFamilies::emit_event(const FamilyCall& call, bool to_one_window) {
+  Arguments& args = call.args;
+  auto event = event_name(args);
   std::optional<std::string> target;
-  if (name == "emit_to") target = args.text("target", limits::kIdBytes);
+  if (to_one_window) target = args.text("target", limits::kIdBytes);
   const json::Value* given = args.member("payload");
   json::Value payload = given ? *given : json::Value();
   if (!args.ok()) return std::nullopt;

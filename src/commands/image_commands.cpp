@@ -101,62 +101,73 @@ Result<std::vector<std::uint8_t>> read_file_within(const std::string& path, cons
 
 }  // namespace
 
-PageFamilies::Answer PageFamilies::serve_image(std::string_view name, const PageKey& page, Arguments& args) {
-  if (name == "size" || name == "rgba") {
-    auto* image = own<ImageResource>(page, args, "rid");
-    if (!image) return std::nullopt;
-    const config::RgbaImage& pixels = *image->image;
-    if (name == "size") return json::Object{{"width", pixels.width}, {"height", pixels.height}};
-    json::Array bytes;
-    bytes.reserve(pixels.pixels.size());
-    for (std::uint8_t b : pixels.pixels) bytes.emplace_back(int(b));
-    return json::Value(std::move(bytes));
-  }
+PageFamilies::Answer PageFamilies::image_size(const FamilyCall& call) {
+  auto* image = own<ImageResource>(call.page, call.args, "rid");
+  if (!image) return std::nullopt;
+  return json::Object{{"width", image->image->width}, {"height", image->image->height}};
+}
 
-  std::optional<config::RgbaImage> made;
-  if (name == "create") {
-    auto width = side(args, "width");
-    auto height = side(args, "height");
-    auto rgba = read_bytes(args, "rgba", std::size_t(limits::kImageSide) * limits::kImageSide * 4);
-    if (!args.ok()) return std::nullopt;
-    if (rgba->size() != std::size_t(*width) * std::size_t(*height) * 4) {
-      args.fail(args.name("rgba") + " holds " + std::to_string(rgba->size()) + " bytes; a " + std::to_string(*width) +
-                " x " + std::to_string(*height) + " image has " + std::to_string(*width * *height * 4));
-      return std::nullopt;
-    }
-    made = config::RgbaImage{*width, *height, std::move(*rgba)};
-  } else if (name == "from_bytes" || name == "from_path") {
-    std::optional<std::vector<std::uint8_t>> data;
-    if (name == "from_bytes") {
-      data = read_bytes(args, "bytes", limits::kEncodedImageBytes);
-    } else if (auto path = args.text("path", limits::kPathBytes)) {
-      if (!paths::is_absolute(*path)) {
-        args.fail(args.name("path") + " must be an absolute path");
-        return std::nullopt;
-      }
-      std::vector<std::string> roots;
-      for (std::string_view dir : {"app_data", "app_local_data", "app_config", "app_cache", "app_log"}) {
-        if (auto root = paths::base_directory(dir, env_, context_.identifier)) roots.push_back(root.value());
-      }
-      auto read = read_file_within(*path, roots, limits::kEncodedImageBytes);
-      if (!read) {
-        args.fail(read.error().description);
-        return std::nullopt;
-      }
-      data = std::move(read.value());
-    }
-    if (!args.ok()) return std::nullopt;
-    auto decoded = objects_.decode_image(*data, limits::kImageSide);
-    if (!decoded) {
-      args.fail(decoded.error().description);
-      return std::nullopt;
-    }
-    made = std::move(decoded.value());
-  } else {
+PageFamilies::Answer PageFamilies::image_rgba(const FamilyCall& call) {
+  auto* image = own<ImageResource>(call.page, call.args, "rid");
+  if (!image) return std::nullopt;
+  json::Array bytes;
+  bytes.reserve(image->image->pixels.size());
+  for (std::uint8_t b : image->image->pixels) bytes.emplace_back(int(b));
+  return json::Value(std::move(bytes));
+}
+
+PageFamilies::Answer PageFamilies::image_create(const FamilyCall& call) {
+  Arguments& args = call.args;
+  auto width = side(args, "width");
+  auto height = side(args, "height");
+  auto rgba = read_bytes(args, "rgba", std::size_t(limits::kImageSide) * limits::kImageSide * 4);
+  if (!args.ok()) return std::nullopt;
+  if (rgba->size() != std::size_t(*width) * std::size_t(*height) * 4) {
+    args.fail(args.name("rgba") + " holds " + std::to_string(rgba->size()) + " bytes; a " + std::to_string(*width) +
+              " x " + std::to_string(*height) + " image has " + std::to_string(*width * *height * 4));
     return std::nullopt;
   }
-  if (!require_shown(page, args)) return std::nullopt;
-  return add_resource(page, args, ImageResource{std::make_shared<const config::RgbaImage>(std::move(*made))});
+  return add_image(call, config::RgbaImage{*width, *height, std::move(*rgba)});
+}
+
+PageFamilies::Answer PageFamilies::image_from_bytes(const FamilyCall& call) {
+  return decode_image(call, read_bytes(call.args, "bytes", limits::kEncodedImageBytes));
+}
+
+PageFamilies::Answer PageFamilies::image_from_path(const FamilyCall& call) {
+  Arguments& args = call.args;
+  auto path = args.text("path", limits::kPathBytes);
+  if (!path) return std::nullopt;
+  if (!paths::is_absolute(*path)) {
+    args.fail(args.name("path") + " must be an absolute path");
+    return std::nullopt;
+  }
+  std::vector<std::string> roots;
+  for (std::string_view dir : {"app_data", "app_local_data", "app_config", "app_cache", "app_log"}) {
+    if (auto root = paths::base_directory(dir, env_, context_.identifier)) roots.push_back(root.value());
+  }
+  auto read = read_file_within(*path, roots, limits::kEncodedImageBytes);
+  if (!read) {
+    args.fail(read.error().description);
+    return std::nullopt;
+  }
+  return decode_image(call, std::move(read.value()));
+}
+
+PageFamilies::Answer PageFamilies::decode_image(const FamilyCall& call,
+                                                const std::optional<std::vector<std::uint8_t>>& data) {
+  if (!call.args.ok()) return std::nullopt;
+  auto decoded = objects_.decode_image(*data, limits::kImageSide);
+  if (!decoded) {
+    call.args.fail(decoded.error().description);
+    return std::nullopt;
+  }
+  return add_image(call, std::move(decoded.value()));
+}
+
+PageFamilies::Answer PageFamilies::add_image(const FamilyCall& call, config::RgbaImage image) {
+  if (!require_shown(call.page, call.args)) return std::nullopt;
+  return add_resource(call.page, call.args, ImageResource{std::make_shared<const config::RgbaImage>(std::move(image))});
 }
 
 }  // namespace quillomar::shell

@@ -37,239 +37,347 @@ std::optional<Position> read_position(Arguments& args, std::string_view key) {
   return Position{int(std::lround(*x)), int(std::lround(*y))};
 }
 
+// Removes the item with the id from items or their submenus; whether there was one.
+bool remove_menu_item(std::vector<MenuItemModel>& items, const std::string& id) {
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    if (it->id == id) {
+      items.erase(it);
+      return true;
+    }
+    if (remove_menu_item(it->items, id)) return true;
+  }
+  return false;
+}
+
 // Forgets the window list and help submenus when they are no longer in the menu.
 void drop_lost_roles(MenuModel& menu) {
   if (!find_menu_item(menu.items, menu.window_list_item)) menu.window_list_item.clear();
   if (!find_menu_item(menu.items, menu.help_item)) menu.help_item.clear();
 }
 
+// "item \"save\"", as messages name an item.
+std::string quoted_item(const MenuItemModel& item) { return "item \"" + item.id + "\""; }
+
 }  // namespace
 
-PageFamilies::Answer PageFamilies::serve_menu(std::string_view name, const PageKey& page, const CallSource& source,
-                                              Arguments& args) {
-  if (name == "create" || name == "create_default") {
-    const double handler = args.handler();
-    std::vector<MenuItemModel> items;
-    if (name == "create_default") {
-      items = default_menu_items();
-    } else if (args.has("items")) {
-      if (const json::Array* given = args.array("items", limits::kMenuItems)) {
-        if (auto read = read_menu_items(args, *given, "items", image_lookup(page))) items = std::move(*read);
-      }
-    }
-    if (!args.ok() || !check_menu(args, items) || !require_shown(page, args)) return std::nullopt;
-    MenuModel menu{std::move(items), {}, {}};
-    MenuModel shown = menu;
-    auto id = add_resource(page, args, MenuResource{std::move(menu), handler});
-    if (id) objects_.set_menu(ResourceId(*id->as_number()), shown);
-    return id;
-  }
+PageFamilies::Answer PageFamilies::menu_create(const FamilyCall& call) { return make_menu(call, false); }
 
-  // Installing nothing takes the caller's menu off the window or the application.
-  if ((name == "install_for_window" || name == "install_for_app") && args.member("rid") &&
-      args.member("rid")->is_null()) {
-    std::optional<ResourceId> installed;
-    auto own_menu = window_menus_.find(source.window_label);
-    if (name == "install_for_app") {
-      installed = app_menu_;
-    } else if (own_menu != window_menus_.end()) {
-      installed = own_menu->second;
-    }
-    if (!installed) return json::Value();
-    if (!resources_.find(page, *installed)) {
-      args.fail("the installed menu belongs to another page");
-      return std::nullopt;
-    }
-    if (name == "install_for_app") {
-      app_menu_.reset();
-    } else {
-      window_menus_.erase(own_menu);
-    }
-    show_menu_bars();
-    return json::Value();
-  }
+PageFamilies::Answer PageFamilies::menu_create_default(const FamilyCall& call) { return make_menu(call, true); }
 
-  auto* menu = own<MenuResource>(page, args, "rid");
+PageFamilies::Answer PageFamilies::make_menu(const FamilyCall& call, bool default_items) {
+  Arguments& args = call.args;
+  const double handler = args.handler();
+  std::vector<MenuItemModel> items;
+  if (default_items) {
+    items = default_menu_items();
+  } else if (args.has("items")) {
+    if (const json::Array* given = args.array("items", limits::kMenuItems)) {
+      if (auto read = read_menu_items(args, *given, "items", image_lookup(call.page))) items = std::move(*read);
+    }
+  }
+  if (!args.ok() || !check_menu(args, items) || !require_shown(call.page, args)) return std::nullopt;
+  MenuModel menu{std::move(items), {}, {}};
+  MenuModel shown = menu;
+  auto id = add_resource(call.page, args, MenuResource{std::move(menu), handler});
+  if (id) objects_.set_menu(ResourceId(*id->as_number()), shown);
+  return id;
+}
+
+MenuResource* PageFamilies::menu_of(const FamilyCall& call, ResourceId& id) {
+  auto* menu = own<MenuResource>(call.page, call.args, "rid");
+  if (menu) id = *call.args.id("rid");
+  return menu;
+}
+
+PageFamilies::Answer PageFamilies::change_menu(const FamilyCall& call, const MenuChange& change) {
+  ResourceId id = 0;
+  auto* menu = menu_of(call, id);
   if (!menu) return std::nullopt;
-  const ResourceId id = *args.id("rid");
+  MenuModel changed = menu->menu;
+  if (!change(*menu, id, changed)) return std::nullopt;
+  menu->menu = std::move(changed);
+  objects_.set_menu(id, menu->menu);
+  return json::Value();
+}
 
-  if (name == "append_items" || name == "prepend_items" || name == "insert_items") {
-    MenuModel changed = menu->menu;
+PageFamilies::Answer PageFamilies::menu_append_items(const FamilyCall& call) {
+  return add_menu_items(call, ItemsAt::End);
+}
+
+PageFamilies::Answer PageFamilies::menu_prepend_items(const FamilyCall& call) {
+  return add_menu_items(call, ItemsAt::Start);
+}
+
+PageFamilies::Answer PageFamilies::menu_insert_items(const FamilyCall& call) {
+  return add_menu_items(call, ItemsAt::Position);
+}
+
+PageFamilies::Answer PageFamilies::add_menu_items(const FamilyCall& call, ItemsAt where) {
+  return change_menu(call, [&](const MenuResource& menu, ResourceId id, MenuModel& changed) {
+    Arguments& args = call.args;
     auto* list = item_list(args, changed.items, id);
     const json::Array* given = args.array("items", limits::kMenuItems);
     std::optional<std::size_t> position;
-    if (name == "insert_items") position = args.index("position");
-    if (!args.ok()) return std::nullopt;
-    auto read = read_menu_items(args, *given, "items", image_lookup(page));
-    if (!read) return std::nullopt;
-    std::size_t at = name == "append_items" ? list->size() : name == "prepend_items" ? 0 : *position;
+    if (where == ItemsAt::Position) position = args.index("position");
+    if (!args.ok()) return false;
+    auto read = read_menu_items(args, *given, "items", image_lookup(call.page));
+    if (!read) return false;
+    std::size_t at = where == ItemsAt::End ? list->size() : where == ItemsAt::Start ? 0 : *position;
     if (at > list->size()) {
-      args.fail("position " + std::to_string(at) + " is past the end (" + std::to_string(list->size()) + " items)");
-      return std::nullopt;
+      return args.fail("position " + std::to_string(at) + " is past the end (" + std::to_string(list->size()) +
+                       " items)");
     }
     list->insert(list->begin() + std::ptrdiff_t(at), read->begin(), read->end());
-    if (!check_menu(args, changed.items)) return std::nullopt;
-    if (!within_budget(page, args, MenuResource{changed, menu->handler}, id)) return std::nullopt;
-    menu->menu = std::move(changed);
-    objects_.set_menu(id, menu->menu);
-    return json::Value();
-  }
-  if (name == "remove_item_at") {
-    MenuModel changed = menu->menu;
+    return check_menu(args, changed.items) &&
+           within_budget(call.page, args, MenuResource{changed, menu.handler}, id);
+  });
+}
+
+PageFamilies::Answer PageFamilies::menu_remove_item_at(const FamilyCall& call) {
+  return change_menu(call, [&](const MenuResource&, ResourceId id, MenuModel& changed) {
+    Arguments& args = call.args;
     auto* list = item_list(args, changed.items, id);
     auto position = args.index("position");
-    if (!args.ok()) return std::nullopt;
+    if (!args.ok()) return false;
     if (*position >= list->size()) {
-      args.fail("position " + std::to_string(*position) + " is past the end (" + std::to_string(list->size()) +
-                " items)");
-      return std::nullopt;
+      return args.fail("position " + std::to_string(*position) + " is past the end (" +
+                       std::to_string(list->size()) + " items)");
     }
     list->erase(list->begin() + std::ptrdiff_t(*position));
     drop_lost_roles(changed);
-    menu->menu = std::move(changed);
-    objects_.set_menu(id, menu->menu);
-    return json::Value();
-  }
-  if (name == "remove_item") {
-    auto item = args.text("item", limits::kIdBytes);
-    if (!item) return std::nullopt;
-    MenuModel changed = menu->menu;
-    bool removed = false;
-    std::function<void(std::vector<MenuItemModel>&)> remove_from = [&](std::vector<MenuItemModel>& items) {
-      for (auto it = items.begin(); it != items.end() && !removed; ++it) {
-        if (it->id == *item) {
-          items.erase(it);
-          removed = true;
-          return;
-        }
-        remove_from(it->items);
-      }
-    };
-    remove_from(changed.items);
-    if (!removed) {
-      args.fail(menu_named(id) + " has no item \"" + *item + "\"");
-      return std::nullopt;
-    }
-    drop_lost_roles(changed);
-    menu->menu = std::move(changed);
-    objects_.set_menu(id, menu->menu);
-    return json::Value();
-  }
-  if (name == "list_items") {
-    auto* list = item_list(args, menu->menu.items, id);
-    if (!list) return std::nullopt;
-    return describe_menu_items(*list);
-  }
-  if (name == "find_item") {
-    auto item = args.text("item", limits::kIdBytes);
-    if (!item) return std::nullopt;
-    const MenuItemModel* found = find_menu_item(menu->menu.items, *item);
-    return found ? describe_menu_item(*found) : json::Value();
-  }
-  if (name == "pop_up") {
-    auto at = read_position(args, "position");
-    if (!args.ok()) return std::nullopt;
-    if (!objects_.pop_up_menu(id, source.window_label, at)) {
-      args.fail("window \"" + source.window_label + "\" not found");
-      return std::nullopt;
-    }
-    return json::Value();
-  }
-  if (name == "install_for_window" || name == "install_for_app") {
-    if (name == "install_for_app") {
-      app_menu_ = id;
-    } else {
-      window_menus_[source.window_label] = id;
-    }
-    show_menu_bars();
-    return json::Value();
-  }
-  if (name == "install_as_window_list" || name == "install_as_help") {
-    std::optional<std::string> item;
-    if (!args.require("item")) return std::nullopt;
-    item = args.optional_text("item", limits::kIdBytes);
-    if (!args.ok()) return std::nullopt;
-    if (item) {
-      const MenuItemModel* submenu = find_menu_item(menu->menu.items, *item);
-      if (!submenu || submenu->kind != MenuItemKind::Submenu) {
-        args.fail(menu_named(id) + " has no submenu \"" + *item + "\"");
-        return std::nullopt;
-      }
-    }
-    (name == "install_as_help" ? menu->menu.help_item : menu->menu.window_list_item) = item.value_or("");
-    objects_.set_menu(id, menu->menu);
-    return json::Value();
-  }
-  return serve_menu_item(name, *menu, id, page, args);
+    return true;
+  });
 }
 
-PageFamilies::Answer PageFamilies::serve_menu_item(std::string_view name, MenuResource& menu, ResourceId id,
-                                                   const PageKey& page, Arguments& args) {
+PageFamilies::Answer PageFamilies::menu_remove_item(const FamilyCall& call) {
+  return change_menu(call, [&](const MenuResource&, ResourceId id, MenuModel& changed) {
+    auto item = call.args.text("item", limits::kIdBytes);
+    if (!item) return false;
+    if (!remove_menu_item(changed.items, *item)) {
+      return call.args.fail(menu_named(id) + " has no item \"" + *item + "\"");
+    }
+    drop_lost_roles(changed);
+    return true;
+  });
+}
+
+PageFamilies::Answer PageFamilies::menu_list_items(const FamilyCall& call) {
+  ResourceId id = 0;
+  auto* menu = menu_of(call, id);
+  if (!menu) return std::nullopt;
+  auto* list = item_list(call.args, menu->menu.items, id);
+  if (!list) return std::nullopt;
+  return describe_menu_items(*list);
+}
+
+PageFamilies::Answer PageFamilies::menu_find_item(const FamilyCall& call) {
+  ResourceId id = 0;
+  auto* menu = menu_of(call, id);
+  if (!menu) return std::nullopt;
+  auto item = call.args.text("item", limits::kIdBytes);
+  if (!item) return std::nullopt;
+  const MenuItemModel* found = find_menu_item(menu->menu.items, *item);
+  return found ? describe_menu_item(*found) : json::Value();
+}
+
+PageFamilies::Answer PageFamilies::menu_pop_up(const FamilyCall& call) {
+  Arguments& args = call.args;
+  ResourceId id = 0;
+  if (!menu_of(call, id)) return std::nullopt;
+  auto at = read_position(args, "position");
+  if (!args.ok()) return std::nullopt;
+  if (!objects_.pop_up_menu(id, call.source.window_label, at)) {
+    args.fail("window \"" + call.source.window_label + "\" not found");
+    return std::nullopt;
+  }
+  return json::Value();
+}
+
+PageFamilies::Answer PageFamilies::menu_install_for_app(const FamilyCall& call) { return install_menu(call, true); }
+
+PageFamilies::Answer PageFamilies::menu_install_for_window(const FamilyCall& call) {
+  return install_menu(call, false);
+}
+
+PageFamilies::Answer PageFamilies::install_menu(const FamilyCall& call, bool for_app) {
+  // Installing nothing takes the caller's menu off the window or the application.
+  if (call.args.member("rid") && call.args.member("rid")->is_null()) return uninstall_menu(call, for_app);
+  ResourceId id = 0;
+  if (!menu_of(call, id)) return std::nullopt;
+  if (for_app) {
+    app_menu_ = id;
+  } else {
+    window_menus_[call.source.window_label] = id;
+  }
+  show_menu_bars();
+  return json::Value();
+}
+
+PageFamilies::Answer PageFamilies::uninstall_menu(const FamilyCall& call, bool for_app) {
+  std::optional<ResourceId> installed;
+  auto own_menu = window_menus_.find(call.source.window_label);
+  if (for_app) {
+    installed = app_menu_;
+  } else if (own_menu != window_menus_.end()) {
+    installed = own_menu->second;
+  }
+  if (!installed) return json::Value();
+  if (!resources_.find(call.page, *installed)) {
+    call.args.fail("the installed menu belongs to another page");
+    return std::nullopt;
+  }
+  if (for_app) {
+    app_menu_.reset();
+  } else {
+    window_menus_.erase(own_menu);
+  }
+  show_menu_bars();
+  return json::Value();
+}
+
+PageFamilies::Answer PageFamilies::menu_install_as_window_list(const FamilyCall& call) {
+  return install_submenu_role(call, &MenuModel::window_list_item);
+}
+
+PageFamilies::Answer PageFamilies::menu_install_as_help(const FamilyCall& call) {
+  return install_submenu_role(call, &MenuModel::help_item);
+}
+
+PageFamilies::Answer PageFamilies::install_submenu_role(const FamilyCall& call, std::string MenuModel::*role) {
+  Arguments& args = call.args;
+  ResourceId id = 0;
+  auto* menu = menu_of(call, id);
+  if (!menu) return std::nullopt;
+  if (!args.require("item")) return std::nullopt;
+  std::optional<std::string> item = args.optional_text("item", limits::kIdBytes);
+  if (!args.ok()) return std::nullopt;
+  if (item) {
+    const MenuItemModel* submenu = find_menu_item(menu->menu.items, *item);
+    if (!submenu || submenu->kind != MenuItemKind::Submenu) {
+      args.fail(menu_named(id) + " has no submenu \"" + *item + "\"");
+      return std::nullopt;
+    }
+  }
+  menu->menu.*role = item.value_or("");
+  objects_.set_menu(id, menu->menu);
+  return json::Value();
+}
+
+// ---------------------------------------------------------------- items
+
+MenuItemModel* PageFamilies::menu_item_of(const FamilyCall& call, MenuResource*& menu, ResourceId& id) {
+  Arguments& args = call.args;
+  menu = menu_of(call, id);
+  if (!menu) return nullptr;
   auto item_id = args.text("item", limits::kIdBytes);
-  if (!item_id) return std::nullopt;
-  MenuItemModel* item = find_menu_item(menu.menu.items, *item_id);
+  if (!item_id) return nullptr;
+  MenuItemModel* item = find_menu_item(menu->menu.items, *item_id);
   if (!item) {
     args.fail(menu_named(id) + " has no item \"" + *item_id + "\"");
-    return std::nullopt;
+    return nullptr;
   }
-  const std::string quoted = "item \"" + *item_id + "\"";
   if (item->kind == MenuItemKind::Separator) {
-    args.fail(quoted + " is a separator");
-    return std::nullopt;
+    args.fail(quoted_item(*item) + " is a separator");
+    return nullptr;
   }
-  if (name == "item_text") return json::Value(item->text);
-  if (name == "item_enabled") return json::Value(item->enabled);
-  if (name == "item_checked") {
-    if (item->kind != MenuItemKind::Check) return args.refuse(quoted + " is not a check item");
-    return json::Value(item->checked);
-  }
+  return item;
+}
 
+MenuItemModel* PageFamilies::menu_item_of(const FamilyCall& call) {
+  MenuResource* menu = nullptr;
+  ResourceId id = 0;
+  return menu_item_of(call, menu, id);
+}
+
+PageFamilies::Answer PageFamilies::menu_item_text(const FamilyCall& call) {
+  auto* item = menu_item_of(call);
+  if (!item) return std::nullopt;
+  return json::Value(item->text);
+}
+
+PageFamilies::Answer PageFamilies::menu_item_enabled(const FamilyCall& call) {
+  auto* item = menu_item_of(call);
+  if (!item) return std::nullopt;
+  return json::Value(item->enabled);
+}
+
+PageFamilies::Answer PageFamilies::menu_item_checked(const FamilyCall& call) {
+  auto* item = menu_item_of(call);
+  if (!item) return std::nullopt;
+  if (item->kind != MenuItemKind::Check) return call.args.refuse(quoted_item(*item) + " is not a check item");
+  return json::Value(item->checked);
+}
+
+PageFamilies::Answer PageFamilies::change_menu_item(
+    const FamilyCall& call, const std::function<bool(const MenuItemModel& item, MenuItemModel& changed)>& change) {
+  MenuResource* menu = nullptr;
+  ResourceId id = 0;
+  auto* item = menu_item_of(call, menu, id);
+  if (!item) return std::nullopt;
   MenuItemModel changed = *item;
-  if (name == "set_item_text") {
-    auto text = args.text("text", limits::kTextBytes);
-    if (!text) return std::nullopt;
-    changed.text = *text;
-  } else if (name == "set_item_enabled") {
-    auto enabled = args.flag("enabled");
-    if (!enabled) return std::nullopt;
-    changed.enabled = *enabled;
-  } else if (name == "set_item_checked") {
-    auto checked = args.flag("checked");
-    if (!checked) return std::nullopt;
-    if (item->kind != MenuItemKind::Check) return args.refuse(quoted + " is not a check item");
-    changed.checked = *checked;
-  } else if (name == "set_item_accelerator") {
-    if (!args.require("accelerator")) return std::nullopt;
-    auto text = args.optional_text("accelerator", 64);
-    if (!args.ok()) return std::nullopt;
-    if (item->kind == MenuItemKind::Submenu) return args.refuse(quoted + " is a submenu, which has no accelerator");
-    changed.accelerator.reset();
-    if (text) {
-      changed.accelerator = parse_accelerator(*text);
-      if (!changed.accelerator) {
-        return args.refuse(args.name("accelerator") + " is not a key combination: \"" + *text + "\"");
-      }
-    }
-  } else if (name == "set_item_icon") {
-    if (!args.require("icon")) return std::nullopt;
-    auto icon = args.optional_id("icon");
-    if (!args.ok()) return std::nullopt;
-    changed.icon.reset();
-    if (icon) {
-      auto* image = own<ImageResource>(page, args, "icon", *icon);
-      if (!image) return std::nullopt;
-      changed.icon = image->image;
-    }
-  } else {
-    return std::nullopt;
-  }
+  if (!change(*item, changed)) return std::nullopt;
   MenuItemModel kept = std::exchange(*item, std::move(changed));
-  if (!within_budget(page, args, MenuResource{menu.menu, menu.handler}, id)) {
+  if (!within_budget(call.page, call.args, MenuResource{menu->menu, menu->handler}, id)) {
     *item = std::move(kept);
     return std::nullopt;
   }
-  objects_.set_menu(id, menu.menu);
+  objects_.set_menu(id, menu->menu);
   return json::Value();
+}
+
+PageFamilies::Answer PageFamilies::menu_set_item_text(const FamilyCall& call) {
+  return change_menu_item(call, [&](const MenuItemModel&, MenuItemModel& changed) {
+    auto text = call.args.text("text", limits::kTextBytes);
+    if (text) changed.text = *text;
+    return text.has_value();
+  });
+}
+
+PageFamilies::Answer PageFamilies::menu_set_item_enabled(const FamilyCall& call) {
+  return change_menu_item(call, [&](const MenuItemModel&, MenuItemModel& changed) {
+    auto enabled = call.args.flag("enabled");
+    if (enabled) changed.enabled = *enabled;
+    return enabled.has_value();
+  });
+}
+
+PageFamilies::Answer PageFamilies::menu_set_item_checked(const FamilyCall& call) {
+  return change_menu_item(call, [&](const MenuItemModel& item, MenuItemModel& changed) {
+    auto checked = call.args.flag("checked");
+    if (!checked) return false;
+    if (item.kind != MenuItemKind::Check) return call.args.fail(quoted_item(item) + " is not a check item");
+    changed.checked = *checked;
+    return true;
+  });
+}
+
+PageFamilies::Answer PageFamilies::menu_set_item_accelerator(const FamilyCall& call) {
+  return change_menu_item(call, [&](const MenuItemModel& item, MenuItemModel& changed) {
+    Arguments& args = call.args;
+    if (!args.require("accelerator")) return false;
+    auto text = args.optional_text("accelerator", 64);
+    if (!args.ok()) return false;
+    if (item.kind == MenuItemKind::Submenu) return args.fail(quoted_item(item) + " is a submenu, which has no accelerator");
+    changed.accelerator.reset();
+    if (!text) return true;
+    changed.accelerator = parse_accelerator(*text);
+    if (changed.accelerator) return true;
+    return args.fail(args.name("accelerator") + " is not a key combination: \"" + *text + "\"");
+  });
+}
+
+PageFamilies::Answer PageFamilies::menu_set_item_icon(const FamilyCall& call) {
+  return change_menu_item(call, [&](const MenuItemModel&, MenuItemModel& changed) {
+    Arguments& args = call.args;
+    if (!args.require("icon")) return false;
+    auto icon = args.optional_id("icon");
+    if (!args.ok()) return false;
+    changed.icon.reset();
+    if (!icon) return true;
+    auto* image = own<ImageResource>(call.page, args, "icon", *icon);
+    if (image) changed.icon = image->image;
+    return image != nullptr;
+  });
 }
 
 }  // namespace quillomar::shell

@@ -5,6 +5,7 @@
 
 #include "base/json.h"
 #include "bridge/page_access.h"
+#include "commands/command_registry.h"
 
 namespace quillomar::shell {
 namespace {
@@ -92,13 +93,15 @@ void PageBridge::receive(PageCall call, CallResolver::Deliver deliver) {
     case AccessDecision::Route::Refused:
       resolver->reject(std::move(decision.refusal));
       return;
-    case AccessDecision::Route::Shell:
-      if (PageFamilies::serves(std::string_view(call.command).substr(0, call.command.find('.')))) {
+    case AccessDecision::Route::Shell: {
+      const RegisteredCommand* registered = find_command(call.command);
+      if (registered && std::holds_alternative<FamilyHandler>(registered->handler)) {
         families_.serve(call.command, call.source, call.arguments_json, *resolver);
       } else {
         core_.serve(call.command, call.source, call.arguments_json, *resolver);
       }
       return;
+    }
     case AccessDecision::Route::Program: {
       bool taken = handler_ && handler_(Invoke{call.command, call.arguments_json, resolver});
       if (!taken) resolver->reject(not_found_text(call.command));

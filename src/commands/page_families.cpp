@@ -42,35 +42,18 @@ PageFamilies::PageFamilies(const config::Context& context, Desktop& desktop, Nat
 
 PageFamilies::~PageFamilies() { objects_.set_events(nullptr); }
 
-bool PageFamilies::serves(std::string_view family) {
-  return family == "path" || family == "event" || family == "image" || family == "menu" || family == "tray" ||
-         family == "resources";
-}
-
 void PageFamilies::serve(std::string_view command, const CallSource& source, std::string_view arguments_json,
                          Resolver& resolver) {
   const CallParts call = open_call(command, arguments_json, resolver);
   if (!call.arguments) return;
-  const std::string_view family = call.family;
-  const std::string_view name = call.name;
   const PageKey page{source.webview_label, source.document};
   // The first call of a document that was not announced shows that it is the one shown.
   is_shown(page);
   Arguments args(command, *call.arguments);
+  const RegisteredCommand* registered = find_command(command);
+  const FamilyHandler* handler = registered ? std::get_if<FamilyHandler>(&registered->handler) : nullptr;
   Answer answer;
-  if (family == "path") {
-    answer = serve_path(name, args);
-  } else if (family == "event") {
-    answer = serve_event(name, page, source, args);
-  } else if (family == "image") {
-    answer = serve_image(name, page, args);
-  } else if (family == "menu") {
-    answer = serve_menu(name, page, source, args);
-  } else if (family == "tray") {
-    answer = serve_tray(name, page, args);
-  } else if (family == "resources") {
-    answer = serve_resources(name, page, args);
-  }
+  if (handler) answer = (this->**handler)(FamilyCall{page, source, args});
   if (answer) {
     resolver.resolve(answer->dump());
   } else {
@@ -215,8 +198,9 @@ ImageLookup PageFamilies::image_lookup(const PageKey& page) {
   };
 }
 
-PageFamilies::Answer PageFamilies::serve_resources(std::string_view name, const PageKey& page, Arguments& args) {
-  if (name != "close") return std::nullopt;
+PageFamilies::Answer PageFamilies::resources_close(const FamilyCall& call) {
+  const PageKey& page = call.page;
+  Arguments& args = call.args;
   auto id = args.id("rid");
   if (!id) return std::nullopt;
   auto resource = resources_.take(page, *id);

@@ -9,12 +9,16 @@
 // names it, and changes nothing.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/call_arguments.h"
+#include "commands/command_registry.h"
 #include "commands/core_commands.h"
 #include "commands/native_objects.h"
 #include "commands/page_resources.h"
@@ -27,6 +31,13 @@ namespace quillomar::shell {
 // Event names: 1 to limits::kEventNameBytes letters, digits, "-", "/", ":" and "_".
 bool is_valid_event_name(std::string_view name);
 
+// One call as a handler of PageFamilies sees it; a handler that refuses it records why in args.
+struct FamilyCall {
+  const PageKey& page;
+  const CallSource& source;
+  Arguments& args;
+};
+
 // Event-loop thread only.
 class PageFamilies : public NativeObjects::Events {
  public:
@@ -35,9 +46,6 @@ class PageFamilies : public NativeObjects::Events {
   ~PageFamilies() override;
   PageFamilies(const PageFamilies&) = delete;
   PageFamilies& operator=(const PageFamilies&) = delete;
-
-  // Whether family is one of the six served here.
-  static bool serves(std::string_view family);
 
   // Answers one call of "family.command" that passed the access rules, through resolver.
   void serve(std::string_view command, const CallSource& source, std::string_view arguments_json, Resolver& resolver);
@@ -59,14 +67,93 @@ class PageFamilies : public NativeObjects::Events {
   bool is_shown(const PageKey& page);
   bool require_shown(const PageKey& page, Arguments& args);
 
-  Answer serve_path(std::string_view name, Arguments& args);
-  Answer serve_event(std::string_view name, const PageKey& page, const CallSource& source, Arguments& args);
-  Answer serve_image(std::string_view name, const PageKey& page, Arguments& args);
-  Answer serve_menu(std::string_view name, const PageKey& page, const CallSource& source, Arguments& args);
-  Answer serve_menu_item(std::string_view name, MenuResource& menu, ResourceId id, const PageKey& page,
-                         Arguments& args);
-  Answer serve_tray(std::string_view name, const PageKey& page, Arguments& args);
-  Answer serve_resources(std::string_view name, const PageKey& page, Arguments& args);
+  friend std::span<const RegisteredCommand> command_registry();
+
+  Answer path_resolve_directory(const FamilyCall& call);
+  Answer path_resolve(const FamilyCall& call);
+  Answer path_join(const FamilyCall& call);
+  Answer path_normalize(const FamilyCall& call);
+  Answer path_dirname(const FamilyCall& call);
+  Answer path_extname(const FamilyCall& call);
+  Answer path_basename(const FamilyCall& call);
+  Answer path_is_absolute(const FamilyCall& call);
+
+  Answer event_listen(const FamilyCall& call);
+  Answer event_unlisten(const FamilyCall& call);
+  Answer event_emit(const FamilyCall& call);
+  Answer event_emit_to(const FamilyCall& call);
+  Answer emit_event(const FamilyCall& call, bool to_one_window);
+
+  Answer image_create(const FamilyCall& call);
+  Answer image_from_bytes(const FamilyCall& call);
+  Answer image_from_path(const FamilyCall& call);
+  Answer image_rgba(const FamilyCall& call);
+  Answer image_size(const FamilyCall& call);
+  Answer decode_image(const FamilyCall& call, const std::optional<std::vector<std::uint8_t>>& data);
+  Answer add_image(const FamilyCall& call, config::RgbaImage image);
+
+  Answer menu_create(const FamilyCall& call);
+  Answer menu_create_default(const FamilyCall& call);
+  Answer menu_append_items(const FamilyCall& call);
+  Answer menu_prepend_items(const FamilyCall& call);
+  Answer menu_insert_items(const FamilyCall& call);
+  Answer menu_remove_item(const FamilyCall& call);
+  Answer menu_remove_item_at(const FamilyCall& call);
+  Answer menu_list_items(const FamilyCall& call);
+  Answer menu_find_item(const FamilyCall& call);
+  Answer menu_pop_up(const FamilyCall& call);
+  Answer menu_install_for_app(const FamilyCall& call);
+  Answer menu_install_for_window(const FamilyCall& call);
+  Answer menu_install_as_window_list(const FamilyCall& call);
+  Answer menu_install_as_help(const FamilyCall& call);
+  Answer menu_item_text(const FamilyCall& call);
+  Answer menu_set_item_text(const FamilyCall& call);
+  Answer menu_item_enabled(const FamilyCall& call);
+  Answer menu_set_item_enabled(const FamilyCall& call);
+  Answer menu_item_checked(const FamilyCall& call);
+  Answer menu_set_item_checked(const FamilyCall& call);
+  Answer menu_set_item_accelerator(const FamilyCall& call);
+  Answer menu_set_item_icon(const FamilyCall& call);
+  enum class ItemsAt { End, Start, Position };
+  Answer make_menu(const FamilyCall& call, bool default_items);
+  Answer add_menu_items(const FamilyCall& call, ItemsAt where);
+  Answer install_menu(const FamilyCall& call, bool for_app);
+  Answer uninstall_menu(const FamilyCall& call, bool for_app);
+  Answer install_submenu_role(const FamilyCall& call, std::string MenuModel::*role);
+  // Changes a copy of the calling page's menu named by "rid" with change (which records the problem
+  // and answers false when it refuses), then puts the copy in place and shows it.
+  using MenuChange = std::function<bool(const MenuResource& menu, ResourceId id, MenuModel& changed)>;
+  Answer change_menu(const FamilyCall& call, const MenuChange& change);
+  // The calling page's menu named by "rid", with its id, or nullptr with the problem recorded.
+  MenuResource* menu_of(const FamilyCall& call, ResourceId& id);
+  // The menu item named by "item" in the menu named by "rid", or nullptr with the problem recorded.
+  MenuItemModel* menu_item_of(const FamilyCall& call, MenuResource*& menu, ResourceId& id);
+  MenuItemModel* menu_item_of(const FamilyCall& call);
+  // Changes the item with change (which records the problem and answers false when it refuses)
+  // and shows the menu, when the page stays within its byte budget.
+  Answer change_menu_item(const FamilyCall& call,
+                          const std::function<bool(const MenuItemModel& item, MenuItemModel& changed)>& change);
+
+  Answer tray_create(const FamilyCall& call);
+  Answer tray_find(const FamilyCall& call);
+  Answer tray_remove(const FamilyCall& call);
+  Answer tray_rect(const FamilyCall& call);
+  Answer tray_set_icon(const FamilyCall& call);
+  Answer tray_set_menu(const FamilyCall& call);
+  Answer tray_set_tooltip(const FamilyCall& call);
+  Answer tray_set_title(const FamilyCall& call);
+  Answer tray_set_visible(const FamilyCall& call);
+  Answer tray_set_icon_as_template(const FamilyCall& call);
+  Answer tray_set_menu_on_left_click(const FamilyCall& call);
+  Answer tray_set_icon_directory(const FamilyCall& call);
+  // Changes the calling page's tray icon named by "rid" with change, unless the arguments are wrong.
+  Answer change_tray(const FamilyCall& call, const std::function<void(TrayModel& changed)>& change);
+  // Reads the members "icon" and "menu" (null: none) into tray.
+  void read_tray_icon(const FamilyCall& call, TrayModel& tray);
+  void read_tray_menu(const FamilyCall& call, TrayModel& tray);
+  std::vector<std::pair<ResourceId, TrayResource*>> own_trays(const PageKey& page);
+
+  Answer resources_close(const FamilyCall& call);
 
   // The page's resource of type T named by the member key, or nullptr with the problem recorded.
   template <class T>

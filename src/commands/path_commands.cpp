@@ -37,38 +37,66 @@ std::optional<std::vector<std::string>> path_list(Arguments& args, std::string_v
   return parts;
 }
 
+// The answer of function for the member "path".
+template <class Function>
+std::optional<json::Value> on_path(Arguments& args, Function function) {
+  auto path = path_text(args, "path");
+  if (!path) return std::nullopt;
+  return json::Value(function(*path));
+}
+
 }  // namespace
 
-PageFamilies::Answer PageFamilies::serve_path(std::string_view name, Arguments& args) {
-  if (name == "resolve_directory") {
-    auto directory = args.text("directory", 64);
-    std::optional<std::string> below;
-    if (args.has("path")) below = path_text(args, "path");
-    if (!args.ok()) return std::nullopt;
-    auto base = paths::base_directory(*directory, env_, context_.identifier);
-    if (!base) {
-      args.fail(base.error().description);
-      return std::nullopt;
-    }
-    if (!below || below->empty()) return json::Value(base.value());
-    std::vector<std::string> parts{base.value(), *below};
-    return json::Value(paths::join(parts));
-  }
-  if (name == "resolve" || name == "join") {
-    auto parts = path_list(args, "paths");
-    if (!parts) return std::nullopt;
-    return json::Value(name == "join" ? paths::join(*parts) : paths::resolve(*parts, env_.cwd));
-  }
-  auto path = path_text(args, "path");
-  std::optional<std::string> suffix;
-  if (name == "basename") suffix = args.optional_text("ext", limits::kPathBytes);
+PageFamilies::Answer PageFamilies::path_resolve_directory(const FamilyCall& call) {
+  Arguments& args = call.args;
+  auto directory = args.text("directory", 64);
+  std::optional<std::string> below;
+  if (args.has("path")) below = path_text(args, "path");
   if (!args.ok()) return std::nullopt;
-  if (name == "normalize") return json::Value(paths::normalize(*path));
-  if (name == "dirname") return json::Value(paths::dirname(*path));
-  if (name == "extname") return json::Value(paths::extname(*path));
-  if (name == "basename") return json::Value(paths::basename(*path, suffix.value_or("")));
-  if (name == "is_absolute") return json::Value(paths::is_absolute(*path));
-  return std::nullopt;
+  auto base = paths::base_directory(*directory, env_, context_.identifier);
+  if (!base) {
+    args.fail(base.error().description);
+    return std::nullopt;
+  }
+  if (!below || below->empty()) return json::Value(base.value());
+  std::vector<std::string> parts{base.value(), *below};
+  return json::Value(paths::join(parts));
+}
+
+PageFamilies::Answer PageFamilies::path_resolve(const FamilyCall& call) {
+  auto parts = path_list(call.args, "paths");
+  if (!parts) return std::nullopt;
+  return json::Value(paths::resolve(*parts, env_.cwd));
+}
+
+PageFamilies::Answer PageFamilies::path_join(const FamilyCall& call) {
+  auto parts = path_list(call.args, "paths");
+  if (!parts) return std::nullopt;
+  return json::Value(paths::join(*parts));
+}
+
+PageFamilies::Answer PageFamilies::path_normalize(const FamilyCall& call) {
+  return on_path(call.args, [](const std::string& path) { return paths::normalize(path); });
+}
+
+PageFamilies::Answer PageFamilies::path_dirname(const FamilyCall& call) {
+  return on_path(call.args, [](const std::string& path) { return paths::dirname(path); });
+}
+
+PageFamilies::Answer PageFamilies::path_extname(const FamilyCall& call) {
+  return on_path(call.args, [](const std::string& path) { return paths::extname(path); });
+}
+
+PageFamilies::Answer PageFamilies::path_is_absolute(const FamilyCall& call) {
+  return on_path(call.args, [](const std::string& path) { return paths::is_absolute(path); });
+}
+
+PageFamilies::Answer PageFamilies::path_basename(const FamilyCall& call) {
+  Arguments& args = call.args;
+  auto path = path_text(args, "path");
+  auto suffix = args.optional_text("ext", limits::kPathBytes);
+  if (!args.ok()) return std::nullopt;
+  return json::Value(paths::basename(*path, suffix.value_or("")));
 }
 
 }  // namespace quillomar::shell

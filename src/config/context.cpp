@@ -50,12 +50,12 @@ std::string resolve_start_page(const Context& context, const WindowConfig& windo
   return base.substr(0, base.rfind('/') + 1) + window.url;
 }
 
-base::Result<Context> build_context() {
+base::Result<Context> build_context(CommandList commands) {
   auto base = Url::parse(kDevelopmentUrl);
   if (!base) return base::Error{"the development address does not parse"};
   auto version = SemanticVersion::parse(kVersion);
   if (!version) return base::Error{"the version does not parse"};
-  auto permissions = build_page_permissions();
+  auto permissions = build_page_permissions(commands);
   if (!permissions) return permissions.error();
 
   Context c;

@@ -69,8 +69,9 @@ struct Context {
 // Resolves a window's page setting against the base address: "index.html" is the base itself.
 std::string resolve_start_page(const Context& context, const WindowConfig& window);
 
-// Materialises the context from the built-in configuration. Fails only when one of the
-// built-in values does not parse.
-base::Result<Context> build_context();
+// Materialises the context from the built-in configuration, with the access table derived from
+// the shell's commands (shell::command_list()). Fails only when one of the built-in values does
+// not parse.
+base::Result<Context> build_context(CommandList commands);
 
 }  // namespace quillomar::config

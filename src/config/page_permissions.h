@@ -6,12 +6,14 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/result.h"
+#include "config/command_list.h"
 #include "config/url_pattern.h"
 
 namespace quillomar::config {
@@ -43,20 +45,23 @@ using CommandTable = std::map<std::string, std::vector<AccessEntry>, std::less<>
 struct PagePermissions {
   Grant grant;
   CommandTable commands;
+  // The shell's command families. Every "family.command" of one of them is the shell's to answer
+  // or refuse, whether the table holds it or not; it never reaches the program.
+  std::set<std::string, std::less<>> families;
 };
 
 // The grant of the built-in configuration: window "main", local pages, the platform's two origin
-// patterns, the nine family default sets.
-base::Result<Grant> built_in_grant();
+// patterns, the default set of every family in commands, in the order of the family names.
+base::Result<Grant> built_in_grant(CommandList commands);
 // The same from the given patterns; an Error names the pattern that does not parse.
 base::Result<Grant> make_grant(std::string_view window_pattern,
-                                std::span<const std::string_view> origin_patterns);
+                                std::span<const std::string_view> origin_patterns, CommandList commands);
 
-// Resolves the grant into the command table; an Error names a permission that is not one of the
-// family default sets.
-base::Result<PagePermissions> resolve_page_permissions(Grant grant);
+// Resolves the grant against the shell's commands into the command table; an Error names a
+// permission that is not the default set of one of their families.
+base::Result<PagePermissions> resolve_page_permissions(Grant grant, CommandList commands);
 
 // The built-in grant, resolved.
-base::Result<PagePermissions> build_page_permissions();
+base::Result<PagePermissions> build_page_permissions(CommandList commands);
 
 }  // namespace quillomar::config

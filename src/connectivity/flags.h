@@ -3,48 +3,53 @@
 
 #include <atomic>
 #include <memory>
+#include <stop_token>
+
+#include "base/change_counter.h"
 
 namespace quillomar::connectivity {
 
-// The flags that say which page source the main window was last sent to, and whether the live page
-// it was sent to failed to load. Created false at every start, never stored; each holder keeps its
-// own reference.
-struct PageFlags {
-  // The user chose the offline bundle in the tray menu and has not chosen the live platform since.
-  std::shared_ptr<std::atomic<bool>> manual_offline;
-  // The last page source the application sent the main window to is the live platform.
-  std::shared_ptr<std::atomic<bool>> showing_live;
-  // The main-frame load of a platform page ended in a network or server error since the window
-  // was last sent to the live platform; the reconnect monitor then probes and loads it again.
-  std::shared_ptr<std::atomic<bool>> live_load_failed = std::make_shared<std::atomic<bool>>(false);
+// One of the page flags. Reads and writes are sequentially consistent, and every write counts as
+// a change of the flags, which wakes a reconnect monitor waiting on them.
+class PageFlag {
+ public:
+  explicit PageFlag(base::ChangeCounter& changes) : changes_(changes) {}
+  PageFlag(const PageFlag&) = delete;
+  PageFlag& operator=(const PageFlag&) = delete;
 
-  static PageFlags create() {
-    auto manual_offline = std::make_shared<std::atomic<bool>>(false);
-    auto showing_live = std::make_shared<std::atomic<bool>>(false);
-    return {std::move(manual_offline), std::move(showing_live)};
+  bool load() const { return value_.load(std::memory_order_seq_cst); }
+  void store(bool value) {
+    value_.store(value, std::memory_order_seq_cst);
+    changes_.bump();
   }
+
+ private:
+  std::atomic<bool> value_{false};
+  base::ChangeCounter& changes_;
 };
 
-// Writes one of the flags (sequentially consistent) and wakes a reconnect monitor waiting on it.
-inline void write_flag(std::atomic<bool>& flag, bool value) {
-  flag.store(value, std::memory_order_seq_cst);
-  flag.notify_all();
-}
+// The flags that say which page source the main window was last sent to, and whether the live page
+// it was sent to failed to load. Created false at every start, never stored; the copies share one
+// set of flags, and each holder keeps its own copy.
+struct PageFlags {
+  // The user chose the offline bundle in the tray menu and has not chosen the live platform since.
+  std::shared_ptr<PageFlag> manual_offline;
+  // The last page source the application sent the main window to is the live platform.
+  std::shared_ptr<PageFlag> showing_live;
+  // The main-frame load of a platform page ended in a network or server error since the window
+  // was last sent to the live platform; the reconnect monitor then probes and loads it again.
+  std::shared_ptr<PageFlag> live_load_failed;
+  // Moved by every write of the three flags.
+  std::shared_ptr<base::ChangeCounter> changes;
 
-// Blocks the calling thread, without waking up to look, while nothing can change by itself: the
-// user chose the offline bundle, or the live page is shown and its load has not failed. Every
-// write that ends such a state goes through write_flag, which wakes the waiter. A live page is
-// only ever left for the offline bundle by the user's choice, which sets ManualOffline first.
-inline void wait_until_monitor_needed(const PageFlags& flags) {
-  for (;;) {
-    if (flags.manual_offline->load()) {
-      flags.manual_offline->wait(true);
-    } else if (flags.showing_live->load() && !flags.live_load_failed->load()) {
-      flags.live_load_failed->wait(false);
-    } else {
-      return;
-    }
-  }
-}
+  static PageFlags create();
+
+  // Blocks the calling thread, without waking up to look, while nothing can change by itself: the
+  // user chose the offline bundle, or the live page is shown and its load has not failed. Every
+  // write that ends such a state moves the change count, which wakes the waiter. A live page is
+  // only ever left for the offline bundle by the user's choice, which sets ManualOffline first.
+  // Answers false when a stop request ended the wait, true once the monitor is needed.
+  bool wait_until_monitor_needed(std::stop_token stop) const;
+};
 
 }  // namespace quillomar::connectivity

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "connectivity/page_source.h"
 
-#include <atomic>
 #include <optional>
-#include <thread>
 
 #include "base/threads.h"
 #include "config/settings.h"
@@ -24,9 +22,9 @@ std::shared_ptr<shell::Window> main_window(shell::AppHandle& app) {
 void send_to(shell::Window& window, const std::string& address, const PageFlags& flags, bool live) {
   std::optional<config::Url> url = config::Url::parse(address);
   if (!url) return;
-  write_flag(*flags.live_load_failed, false);
+  flags.live_load_failed->store(false);
   (void)window.navigate(*url);
-  write_flag(*flags.showing_live, live);
+  flags.showing_live->store(live);
 }
 
 // The first choice: the window opens on a start page of its own, which is often the live page
@@ -36,7 +34,7 @@ void send_first(shell::Window& window, const std::string& address, const PageFla
   std::optional<config::Url> url = config::Url::parse(address);
   if (!url) return;
   if (shell::Result<bool> there = window.is_on_page(*url); there.ok() && there.value()) {
-    write_flag(*flags.showing_live, live);
+    flags.showing_live->store(live);
     return;
   }
   send_to(window, address, flags, live);
@@ -63,54 +61,23 @@ FlagValues read(const PageFlags& flags) { return {flags.manual_offline->load(), 
 // the tray's switches write them before this runs; each switch leaves one of them set, so flags
 // that differ from those read when the probe began mean the user has chosen already.
 void finish_initial_choice(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
-                           const PageSettings& settings, FlagValues before, bool reachable) {
+                           const PageSettings& settings, FlagValues before, bool reachable,
+                           const StartMonitor& start_monitor) {
   if (read(flags) == before) {
     if (auto window = main_window(*app)) {
       send_first(*window, reachable ? settings.live_url : settings.offline_url, flags, reachable);
     }
   }
-  base::spawn_detached([app, flags, settings] { reconnect_monitor(app, flags, settings); });
+  start_monitor();
 }
 
-}  // namespace
-
-void choose_initial_page(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
-                         const PageSettings& settings) {
-  if (!main_window(*app)) return;
-  const FlagValues before = read(flags);
-  base::spawn_detached([app, flags, settings, before] {
-    const bool reachable = is_platform_reachable(settings.probe_address);
-    app->post([app, flags, settings, before, reachable] {
-      finish_initial_choice(app, flags, settings, before, reachable);
-    });
-  });
-}
-
-void switch_to_live(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
-                    const PageSettings& settings) {
-  write_flag(*flags.manual_offline, false);
-  auto window = main_window(*app);
-  if (!window) return;
-  send_to(*window, settings.live_url, flags, true);
-  shell::reveal_main_window(*window);
-}
-
-void switch_to_offline(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
-                       const PageSettings& settings) {
-  write_flag(*flags.manual_offline, true);
-  auto window = main_window(*app);
-  if (!window) return;
-  send_to(*window, settings.offline_url, flags, false);
-  shell::reveal_main_window(*window);
-}
-
-void reconnect_monitor(std::shared_ptr<shell::AppHandle> app, PageFlags flags, PageSettings settings) {
-  for (;;) {
-    // While the window shows the live page, or the user chose the offline bundle, nothing can
-    // change by itself: the thread sleeps until a switch or a failed load wakes it, instead of
-    // waking every interval to look.
-    wait_until_monitor_needed(flags);
-    std::this_thread::sleep_for(settings.reconnect_interval);
+void monitor_cycles(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
+                    const PageSettings& settings, base::Clock& clock, std::stop_token stop) {
+  // While the window shows the live page, or the user chose the offline bundle, nothing can
+  // change by itself: the thread sleeps until a switch or a failed load wakes it, instead of
+  // waking every interval to look.
+  while (flags.wait_until_monitor_needed(stop)) {
+    if (!clock.sleep_for(settings.reconnect_interval, stop)) return;
     if (flags.manual_offline->load()) continue;
     if (live_page_shown(flags)) continue;
     if (!is_platform_reachable(settings.probe_address)) continue;
@@ -121,6 +88,43 @@ void reconnect_monitor(std::shared_ptr<shell::AppHandle> app, PageFlags flags, P
   }
 }
 
+}  // namespace
+
+void choose_initial_page(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
+                         const PageSettings& settings, StartMonitor start_monitor) {
+  if (!main_window(*app)) return;
+  const FlagValues before = read(flags);
+  base::spawn_detached([app, flags, settings, before, start_monitor = std::move(start_monitor)] {
+    const bool reachable = is_platform_reachable(settings.probe_address);
+    app->post([app, flags, settings, before, reachable, start_monitor] {
+      finish_initial_choice(app, flags, settings, before, reachable, start_monitor);
+    });
+  });
+}
+
+void switch_to_live(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
+                    const PageSettings& settings) {
+  flags.manual_offline->store(false);
+  auto window = main_window(*app);
+  if (!window) return;
+  send_to(*window, settings.live_url, flags, true);
+  shell::reveal_main_window(*window);
+}
+
+void switch_to_offline(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
+                       const PageSettings& settings) {
+  flags.manual_offline->store(true);
+  auto window = main_window(*app);
+  if (!window) return;
+  send_to(*window, settings.offline_url, flags, false);
+  shell::reveal_main_window(*window);
+}
+
+ReconnectMonitor::ReconnectMonitor(std::shared_ptr<shell::AppHandle> app, PageFlags flags, PageSettings settings,
+                                   base::Clock& clock)
+    : thread_([app = std::move(app), flags = std::move(flags), settings = std::move(settings),
+               &clock](std::stop_token stop) { monitor_cycles(app, flags, settings, clock, stop); }) {}
+
 void on_main_frame_load_failed(const PageFlags& flags, const PageSettings& settings, shell::Window& window,
                                const std::string& url) {
   if (window.label() != config::kMainWindowLabel) return;
@@ -128,7 +132,7 @@ void on_main_frame_load_failed(const PageFlags& flags, const PageSettings& setti
   const std::optional<config::Url> failed = config::Url::parse(url);
   const std::optional<config::Url> live = config::Url::parse(settings.live_url);
   if (!failed || !live || !failed->same_origin(*live)) return;
-  write_flag(*flags.live_load_failed, true);
+  flags.live_load_failed->store(true);
 }
 
 }  // namespace quillomar::connectivity

@@ -129,9 +129,10 @@ class QtBackend : public Backend {
   }
 
  private:
-  static int run_application(int& argc, char** argv, Builder builder, const config::Context& context,
-                             const BridgeKey& key) {
-    QApplication application(argc, argv);
+  int run_application(int& argc, char** argv, Builder builder, const config::Context& context,
+                      const BridgeKey& key) {
+    // Made first, so that it goes last, after everything below that uses it (see the end).
+    auto application = std::make_unique<QApplication>(argc, argv);
     base::trace_startup("application object made");
     QApplication::setApplicationName(QString::fromStdString(context.product_name));
     QApplication::setApplicationVersion(QString::fromStdString(std::string(config::kVersion)));
@@ -148,9 +149,10 @@ class QtBackend : public Backend {
     // A quit from the application menu or the session ends the application without asking the
     // windows, which only hide on a close.
     QuitRequestFilter quit_requests;
-    application.installEventFilter(&quit_requests);
+    application->installEventFilter(&quit_requests);
 
-    auto* app = new QtApp(std::move(builder));
+    shell_state_ = std::make_unique<QtApp>(std::move(builder));
+    QtApp* app = shell_state_.get();
     app->default_window_icon = context.default_window_icon;
     QWebEngineProfile* profile = make_profile(context, app);
     auto handle = std::make_shared<QtAppHandle>(app);
@@ -201,6 +203,11 @@ class QtBackend : public Backend {
     delete profile;
     return status;
   }
+
+  // The shell state that window and application handles point to. It outlives the event loop and
+  // the application object: threads of the program may still hold handles until the process
+  // ends, so it goes only with this backend, which run() never leaves (the process ends there).
+  std::unique_ptr<QtApp> shell_state_;
 };
 
 }  // namespace

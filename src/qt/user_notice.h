@@ -14,6 +14,7 @@ namespace quillomar::shell::qt {
 class DesktopNotifications;
 
 // The program's own tray icon (not one a page made), or nullptr before the setup step made it.
+// Event-loop thread only, where tray icons are made and deleted.
 QSystemTrayIcon* program_tray_icon(QObject* app);
 
 struct NoticeAction {

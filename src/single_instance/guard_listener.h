@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "base/clock.h"
+#include "base/threads.h"
 #include "shell/shell.h"
 
 namespace quillomar::single_instance {
@@ -15,12 +17,30 @@ namespace quillomar::single_instance {
 // counts as a wake-up.
 inline constexpr std::chrono::seconds kWakeUpReadLimit{1};
 
-// Starts the guard listener on a new detached thread that owns app, and returns at once. The
+// After an accept error that does not go away by itself (no free descriptor, no buffer memory),
+// the listener waits this long before accepting again instead of spinning on the error.
+inline constexpr std::chrono::milliseconds kAcceptErrorPause{50};
+
+// The guard listener, on a thread of its own that this object owns and that holds app. The
 // thread binds address ("127.0.0.1:45981" form, address reuse on, listen queue 128) and then,
-// for as long as the process lives, accepts one connection at a time, reads once (at most 16
+// until the listener is destroyed, accepts one connection at a time, reads once (at most 16
 // bytes, never examined), reveals the window "main" if there is one, and closes the connection.
 // A failed bind or a malformed address ends the thread silently; accept and read errors are
-// dropped. A thread that cannot be created is fatal: "failed to spawn thread", status 101.
-void start_guard_listener(std::shared_ptr<shell::AppHandle> app, std::string address);
+// dropped, and after an accept error that persists it sleeps kAcceptErrorPause on clock.
+class GuardListener {
+ public:
+  // Starts the listener's thread and returns at once. A thread that cannot be created is fatal:
+  // "failed to spawn thread", status 101. clock must outlive the listener.
+  GuardListener(std::shared_ptr<shell::AppHandle> app, std::string address, base::Clock& clock);
+  // Stops the listener and waits for its thread; it wakes at once from its wait for a connection,
+  // from a read and from a pause. The listening socket is closed: later launches no longer reach
+  // this copy. A wake-up that was being read when the stop came reveals nothing.
+  ~GuardListener() = default;
+
+  GuardListener(GuardListener&&) noexcept = default;
+
+ private:
+  base::StoppableThread thread_;
+};
 
 }  // namespace quillomar::single_instance

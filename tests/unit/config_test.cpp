@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "commands/command_registry.h"
 #include "config/context.h"
 #include "config/settings.h"
 
@@ -33,7 +34,7 @@ TEST(BuiltInAddresses, HaveTheirFixedForms) {
 }
 
 TEST(BuiltInContext, HoldsTheConfiguration) {
-  auto built = build_context();
+  auto built = build_context(shell::command_list());
   ASSERT_TRUE(built.ok()) << built.error().description;
   const Context& c = built.value();
 

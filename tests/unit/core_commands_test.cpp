@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/command_families.h"
+#include "commands/command_registry.h"
 #include "support/fake_desktop.h"
 #include "support/recording_resolver.h"
 
@@ -14,7 +14,7 @@ using testing::Kept;
 
 class CoreCommandsTest : public ::testing::Test {
  protected:
-  config::Context context = config::build_context().value();
+  config::Context context = config::build_context(shell::command_list()).value();
   testing::FakeDesktop desktop = testing::FakeDesktop::with_main_window();
   CoreCommands commands{context, desktop};
 
@@ -78,16 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(CoreCommandsTest, EveryCommandOfTheServedFamiliesAnswers) {
-  for (const config::CommandFamily& family : config::core_command_families()) {
-    for (std::string_view name : family.commands) {
-      std::string command = std::string(family.name) + "." + std::string(name);
-      const char* args = family.name == "app" ? R"({"event":"resumed","id":1})" : R"({"x":1,"y":1})";
-      auto [resolved, payload] = serve(command, args);
-      bool served_family = family.name == "app" || family.name == "window" || family.name == "webview";
-      EXPECT_EQ(resolved, served_family) << command << ": " << payload;
-      if (!served_family) {
-        EXPECT_EQ(payload, "Command " + command + " not found");
-      }
+  for (const config::CommandName& listed : command_list()) {
+    std::string command = std::string(listed.family) + "." + std::string(listed.name);
+    const char* args = listed.family == "app" ? R"({"event":"resumed","id":1})" : R"({"x":1,"y":1})";
+    auto [resolved, payload] = serve(command, args);
+    bool served_family = listed.family == "app" || listed.family == "window" || listed.family == "webview";
+    EXPECT_EQ(resolved, served_family) << command << ": " << payload;
+    if (!served_family) {
+      EXPECT_EQ(payload, "Command " + command + " not found");
     }
   }
   EXPECT_EQ(serve("window.fly"), no("Command window.fly not found"));

@@ -13,6 +13,7 @@
 
 #include "support/fake_shell.h"
 #include "support/loopback.h"
+#include "support/manual_clock.h"
 
 namespace quillomar::single_instance {
 namespace {
@@ -37,10 +38,13 @@ Log reveals(int count) {
   return log;
 }
 
-class GuardListener : public ::testing::Test {
+class GuardListenerTest : public ::testing::Test {
  protected:
   std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
   std::uint16_t port = testing::free_loopback_port();
+  testing::ManualClock clock;
+  // The listener a test started; declared last, so that it is stopped and joined first.
+  std::optional<GuardListener> listener;
 
   void SetUp() override {
     FakeWindowState hidden_and_minimized;
@@ -50,9 +54,10 @@ class GuardListener : public ::testing::Test {
     shell->add_window("main", hidden_and_minimized);
   }
 
+  void start_on(const std::string& address) { listener.emplace(shell->handle(), address, clock); }
   // Starts the listener on the test's port; answers whether it came to listen.
   bool start() {
-    start_guard_listener(shell->handle(), testing::loopback_address(port));
+    start_on(testing::loopback_address(port));
     return wait_until([&] { return testing::is_listening(port); }, kPatience);
   }
 
@@ -69,7 +74,7 @@ struct ClientRow {
 
 void PrintTo(const ClientRow& row, std::ostream* out) { *out << row.name; }
 
-class GuardListenerClients : public GuardListener, public ::testing::WithParamInterface<ClientRow> {};
+class GuardListenerClients : public GuardListenerTest, public ::testing::WithParamInterface<ClientRow> {};
 
 TEST_P(GuardListenerClients, EveryConnectionRevealsTheWindowOnceAndIsClosedWithoutAReply) {
   ASSERT_TRUE(start());
@@ -99,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, GuardListenerClients,
                                            ClientRow{"MoreThanSixteenBytes", std::string(4096, 'x'), false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(GuardListener, SilentPeerDoesNotHoldUpALaterWakeUp) {
+TEST_F(GuardListenerTest, SilentPeerDoesNotHoldUpALaterWakeUp) {
   ASSERT_TRUE(start());
   auto silent = connect_loopback(port);
   ASSERT_TRUE(silent);
@@ -117,7 +122,7 @@ TEST_F(GuardListener, SilentPeerDoesNotHoldUpALaterWakeUp) {
   EXPECT_EQ(recv(silent.get(), &byte, 1, MSG_DONTWAIT), 0);
 }
 
-TEST_F(GuardListener, ManyConnectionsInARowRevealOnceEachInTurn) {
+TEST_F(GuardListenerTest, ManyConnectionsInARowRevealOnceEachInTurn) {
   ASSERT_TRUE(start());
   constexpr int kConnections = 25;
   for (int i = 0; i < kConnections; ++i) {
@@ -131,7 +136,7 @@ TEST_F(GuardListener, ManyConnectionsInARowRevealOnceEachInTurn) {
   EXPECT_EQ(shell->log(), reveals(kConnections));
 }
 
-TEST_F(GuardListener, WithoutAMainWindowConnectionsAreClosedAndNothingIsRevealed) {
+TEST_F(GuardListenerTest, WithoutAMainWindowConnectionsAreClosedAndNothingIsRevealed) {
   shell->remove_window("main");
   ASSERT_TRUE(start());
   auto client = connect_loopback(port);
@@ -158,13 +163,13 @@ struct TakenRow {
 
 void PrintTo(const TakenRow& row, std::ostream* out) { *out << row.name; }
 
-class GuardListenerPortTaken : public GuardListener, public ::testing::WithParamInterface<TakenRow> {};
+class GuardListenerPortTaken : public GuardListenerTest, public ::testing::WithParamInterface<TakenRow> {};
 
 TEST_P(GuardListenerPortTaken, FailedBindEndsTheListenerSilently) {
   auto other = testing::bind_loopback(port, GetParam().other_listens ? std::optional(8) : std::nullopt);
   ASSERT_TRUE(other);
   int threads = testing::thread_count();
-  start_guard_listener(shell->handle(), testing::loopback_address(port));
+  start_on(testing::loopback_address(port));
   EXPECT_TRUE(wait_until([&] { return testing::thread_count() == threads; }, kPatience)) << "listener still runs";
 
   auto client = connect_loopback(port);
@@ -177,28 +182,54 @@ INSTANTIATE_TEST_SUITE_P(Rows, GuardListenerPortTaken,
                          ::testing::Values(TakenRow{"ByAListener", true}, TakenRow{"ByABoundSocket", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(GuardListener, MalformedAddressEndsTheListenerSilently) {
+TEST_F(GuardListenerTest, MalformedAddressEndsTheListenerSilently) {
   int threads = testing::thread_count();
-  start_guard_listener(shell->handle(), "localhost:45981");
+  start_on("localhost:45981");
   EXPECT_TRUE(wait_until([&] { return testing::thread_count() == threads; }, kPatience));
 }
 
-double process_cpu_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+// Destroying the listener ends its thread at once, from wherever it waits, and closes its port.
+struct StopRow {
+  const char* name;
+  bool silent_peer_connected;  // the listener is in its read, which would wait kWakeUpReadLimit
+};
+
+void PrintTo(const StopRow& row, std::ostream* out) { *out << row.name; }
+
+class GuardListenerStop : public GuardListenerTest, public ::testing::WithParamInterface<StopRow> {};
+
+TEST_P(GuardListenerStop, EndsTheThreadAtOnceAndClosesThePort) {
+  const int threads = testing::thread_count();
+  ASSERT_TRUE(start());
+  EXPECT_TRUE(wait_until([&] { return testing::thread_count() == threads + 1; }, kPatience));
+  ScopedFd silent;
+  if (GetParam().silent_peer_connected) {
+    silent = connect_loopback(port);
+    ASSERT_TRUE(silent);
+    std::this_thread::sleep_for(100ms);  // the listener accepts it and begins its read
+  }
+
+  const auto stop_began = Clock::now();
+  listener.reset();
+  EXPECT_LT(Clock::now() - stop_began, std::chrono::milliseconds(kWakeUpReadLimit) / 2) << "the stop waited for the read";
+
+  EXPECT_TRUE(wait_until([&] { return testing::thread_count() == threads; }, kPatience)) << "the thread leaked";
+  EXPECT_FALSE(testing::is_listening(port));
+  EXPECT_FALSE(connect_loopback(port)) << "a later launch must not reach a stopped listener";
+  EXPECT_EQ(shell->log(), Log{}) << "a wake-up cut short by the stop reveals nothing";
 }
 
+INSTANTIATE_TEST_SUITE_P(Rows, GuardListenerStop,
+                         ::testing::Values(StopRow{"WaitingForAConnection", false},
+                                           StopRow{"ReadingASilentPeer", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // In a child process: lets one accept succeed, then makes every further accept fail for lack of
-// descriptors for a while, then lets them work again. Exits 0 when the listener neither ended nor
-// spun meanwhile and served both clients.
+// descriptors, then lets them work again. Exits 0 when the listener neither ended nor spun
+// meanwhile (it pauses on its clock after each failed accept, one accept per pause) and served
+// both clients.
 void accept_errors_then_recovery(std::shared_ptr<FakeShell> shell, std::uint16_t port) {
-  // The two lowest free descriptor numbers: the listener's socket takes the first. With the
-  // second as the limit, only the accept already waiting (its number is reserved) can succeed.
-  int first_free = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  int limit = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  close(first_free);
-  close(limit);
+  testing::ManualClock clock;
   ScopedFd clients[2] = {ScopedFd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)),
                          ScopedFd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))};
   sockaddr_in address{};
@@ -210,26 +241,38 @@ void accept_errors_then_recovery(std::shared_ptr<FakeShell> shell, std::uint16_t
            testing::send_all(client.get(), "SHOW\n");
   };
 
-  start_guard_listener(shell->handle(), testing::loopback_address(port));
+  GuardListener listener(shell->handle(), testing::loopback_address(port), clock);
   if (!wait_until([&] { return testing::is_listening(port); }, kPatience)) std::_Exit(2);
-  std::this_thread::sleep_for(50ms);  // the listener reaches its first accept
+  if (!wake(clients[0]) || !wait_until([&] { return shell->log() == reveals(1); }, kPatience)) std::_Exit(3);
+
+  // Every descriptor number from the lowest free one up is refused from here on.
+  int lowest_free = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  close(lowest_free);
   rlimit saved{};
   getrlimit(RLIMIT_NOFILE, &saved);
   rlimit tight = saved;
-  tight.rlim_cur = rlim_t(limit);
+  tight.rlim_cur = rlim_t(lowest_free);
   setrlimit(RLIMIT_NOFILE, &tight);
 
-  if (!wake(clients[0]) || !wait_until([&] { return shell->log() == reveals(1); }, kPatience)) std::_Exit(3);
-  double cpu_before = process_cpu_seconds();
-  std::this_thread::sleep_for(400ms);  // every accept now fails with EMFILE
-  double spent = process_cpu_seconds() - cpu_before;
+  if (!wake(clients[1])) std::_Exit(4);
+  // Each failed accept is followed by one pause and nothing else until the pause is over.
+  constexpr std::size_t kPauses = 3;
+  for (std::size_t pause = 1; pause <= kPauses; ++pause) {
+    if (!clock.wait_for_sleep(pause, kPatience)) std::_Exit(5);
+    std::this_thread::sleep_for(20ms);
+    if (clock.sleeps() != pause) std::_Exit(6);  // 6: the listener spun on the error
+    if (pause < kPauses) clock.advance(kAcceptErrorPause);
+  }
+  if (shell->log() != reveals(1)) std::_Exit(7);
 
+  // The accept after the last pause finds descriptors again.
   setrlimit(RLIMIT_NOFILE, &saved);
-  if (!wake(clients[1]) || !wait_until([&] { return shell->log() == reveals(2); }, kPatience)) std::_Exit(4);
-  std::_Exit(spent < 0.1 ? 0 : 5);  // 5: the listener spun on the error
+  clock.advance(kAcceptErrorPause);
+  if (!wait_until([&] { return shell->log() == reveals(2); }, kPatience)) std::_Exit(8);
+  std::_Exit(0);
 }
 
-TEST_F(GuardListener, AcceptErrorsNeitherEndNorSpinTheLoop) {
+TEST_F(GuardListenerTest, AcceptErrorsNeitherEndNorSpinTheLoop) {
   EXPECT_EXIT(accept_errors_then_recovery(shell, port), ::testing::ExitedWithCode(0), "");
 }
 

@@ -448,7 +448,9 @@ class SetupStepLoginAgent : public LoginAgent {
     app::RunSettings settings = app::RunSettings::built_in();
     settings.guard_address = testing::loopback_address(testing::free_loopback_port());
     settings.probe_address = platform.address();
-    ASSERT_TRUE(app::setup_step(shell->handle(), settings, connectivity::PageFlags::create()));
+    auto threads = std::make_shared<app::OwnedThreads>(base::steady_clock());
+    ASSERT_TRUE(app::setup_step(shell->handle(), settings, connectivity::PageFlags::create(),
+                                threads));
   }
 };
 

@@ -11,6 +11,7 @@
 
 #include "app/command_handler.h"
 #include "bridge/page_access.h"
+#include "commands/command_registry.h"
 #include "config/settings.h"
 #include "support/fake_desktop.h"
 #include "support/fake_page_objects.h"
@@ -61,7 +62,7 @@ const BridgeKey kKey = BridgeKey::from_bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55
 
 class Bridge : public ::testing::Test {
  protected:
-  config::Context context = config::build_context().value();
+  config::Context context = config::build_context(shell::command_list()).value();
   testing::FakeDesktop desktop = testing::FakeDesktop::with_main_window();
   testing::FakePageObjects objects;
   PageBridge bridge{context, kKey, app::make_command_handler([] { return true; }), desktop, objects};
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(PageClassification, LocalIsThePrivateSchemeAndTheBaseOrigin) {
-  auto context = config::build_context().value();
+  auto context = config::build_context(shell::command_list()).value();
   EXPECT_EQ(classify_page(config::kLiveUrl, context), PageKind::Local);
   EXPECT_EQ(classify_page(config::kOfflineUrl, context), PageKind::Local);
   EXPECT_EQ(classify_page("quill://elsewhere/x", context), PageKind::Local);
@@ -275,7 +276,7 @@ TEST(KeyMismatchLines, TheFirstFewInFullThenOneCountingLinePerInterval) {
 }
 
 TEST(KeyMismatchLines, AForgingPageCannotFloodStandardError) {
-  auto context = config::build_context().value();
+  auto context = config::build_context(shell::command_list()).value();
   auto desktop = testing::FakeDesktop::with_main_window();
   testing::FakePageObjects objects;
   auto now = std::chrono::steady_clock::time_point{};

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "commands/command_registry.h"
 #include "commands/page_limits.h"
 #include "support/fake_desktop.h"
 #include "support/fake_page_objects.h"
@@ -35,7 +36,7 @@ paths::PathEnvironment test_environment() {
 
 class Families : public ::testing::Test {
  protected:
-  config::Context context = config::build_context().value();
+  config::Context context = config::build_context(shell::command_list()).value();
   testing::FakeDesktop desktop = testing::FakeDesktop::with_main_window();
   testing::FakePageObjects objects;
   std::unique_ptr<PageFamilies> families;

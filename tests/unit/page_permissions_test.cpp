@@ -7,7 +7,7 @@
 #include <regex>
 #include <set>
 
-#include "config/command_families.h"
+#include "commands/command_registry.h"
 #include "config/context.h"
 #include "config/settings.h"
 
@@ -22,14 +22,12 @@ TEST(CommandFamilies, AreTheNineDefaultSetsWithTheirCounts) {
   std::map<std::string_view, std::size_t> counted;
   std::set<std::string> names;
   const std::regex style("[a-z]+(_[a-z]+)*");
-  for (const CommandFamily& family : core_command_families()) {
-    EXPECT_EQ(family.default_set, "core:" + std::string(family.name) + ":default");
-    counted[family.name] = family.commands.size();
-    for (std::string_view command : family.commands) {
-      EXPECT_TRUE(std::regex_match(std::string(command), style)) << command;
-      EXPECT_TRUE(names.insert(std::string(family.name) + "." + std::string(command)).second)
-          << family.name << "." << command << " is listed twice";
-    }
+  for (const CommandName& command : shell::command_list()) {
+    EXPECT_EQ(default_set_of(command.family), "core:" + std::string(command.family) + ":default");
+    ++counted[command.family];
+    EXPECT_TRUE(std::regex_match(std::string(command.name), style)) << command.name;
+    EXPECT_TRUE(names.insert(std::string(command.family) + "." + std::string(command.name)).second)
+        << command.family << "." << command.name << " is listed twice";
   }
   EXPECT_EQ(counted, expected);
   EXPECT_EQ(names.size(), 92u);
@@ -41,7 +39,7 @@ TEST(CommandFamilies, AreTheNineDefaultSetsWithTheirCounts) {
 }
 
 TEST(BuiltInPagePermissions, ResolveToNinetyTwoCommandsWithThreeEntriesEach) {
-  auto built = build_page_permissions();
+  auto built = build_page_permissions(shell::command_list());
   ASSERT_TRUE(built.ok()) << built.error().description;
   const PagePermissions& permissions = built.value();
 
@@ -76,23 +74,23 @@ TEST(BuiltInPagePermissions, ResolveToNinetyTwoCommandsWithThreeEntriesEach) {
 }
 
 TEST(BuiltInContext, CarriesThePagePermissions) {
-  auto built = build_context();
+  auto built = build_context(shell::command_list());
   ASSERT_TRUE(built.ok()) << built.error().description;
   EXPECT_EQ(built.value().page_permissions.commands.size(), 92u);
 }
 
 TEST(PagePermissionsResolution, RefusesWhatDoesNotParseOrIsUnknown) {
   std::array<std::string_view, 1> bad_pattern = {"https//*.quillomar.ai/*"};
-  auto grant = make_grant("main", bad_pattern);
+  auto grant = make_grant("main", bad_pattern, shell::command_list());
   ASSERT_FALSE(grant.ok());
   EXPECT_EQ(grant.error().description, "origin pattern https//*.quillomar.ai/* does not parse");
-  EXPECT_FALSE(make_grant("", kPlatformOriginPatterns).ok());
+  EXPECT_FALSE(make_grant("", kPlatformOriginPatterns, shell::command_list()).ok());
 
-  auto good = make_grant("main", kPlatformOriginPatterns);
+  auto good = make_grant("main", kPlatformOriginPatterns, shell::command_list());
   ASSERT_TRUE(good.ok());
   Grant unknown = good.value();
   unknown.permissions.push_back("core:clipboard:default");
-  auto resolved = resolve_page_permissions(unknown);
+  auto resolved = resolve_page_permissions(unknown, shell::command_list());
   ASSERT_FALSE(resolved.ok());
   EXPECT_EQ(resolved.error().description, "unknown permission core:clipboard:default");
 }

@@ -9,14 +9,15 @@
 #include <optional>
 #include <thread>
 
+#include "app/owned_threads.h"
 #include "app/run.h"
 #include "app/setup.h"
 #include "base/fatal.h"
-#include "base/threads.h"
 #include "config/settings.h"
 #include "support/fake_shell.h"
 #include "support/loopback.h"
 #include "support/loopback_port.h"
+#include "support/manual_clock.h"
 #include "support/scoped_env.h"
 
 namespace quillomar::connectivity {
@@ -32,6 +33,11 @@ const std::string kOffline(config::kOfflineUrl);
 const std::string kStartPage = "quill://localhost/index.html";
 const std::string kNotAnAddress = "not an address";
 const Log kReveal = {"main.unminimize", "main.show", "main.set_focus"};
+// The monitor's interval. It passes only when a test advances the monitor's clock, so it may be
+// long: a test that waited for it in real time would never end.
+constexpr std::chrono::milliseconds kInterval = std::chrono::hours(1);
+// Real time for a thread to do what it must not do, before a test looks whether it did.
+constexpr auto kMoment = 50ms;
 
 struct Flags {
   bool manual_offline;
@@ -61,23 +67,20 @@ void PrintTo(const Row& row, std::ostream* out) {
 void PrintTo(Switch which, std::ostream* out) { *out << (which == Switch::ToLive ? "reload_live" : "offline_mode"); }
 
 // What every page-source test has: a fake shell with a main window, the two flags, a stand-in
-// platform on loopback and a short monitor interval.
+// platform on loopback and a monitor that sleeps on a clock of the test's own.
 class PageSourceTest {
  protected:
   std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
   std::shared_ptr<shell::AppHandle> app = shell->handle();
   PageFlags flags = PageFlags::create();
   LoopbackPort platform;  // refuses connections until a test lets it accept them
-  PageSettings settings{kLive, kOffline, platform.address(), 20ms};
+  testing::ManualClock clock;
+  PageSettings settings{kLive, kOffline, platform.address(), kInterval};
+  // The monitor a test started; declared last, so that it is stopped and joined before the clock
+  // and the port go.
+  std::optional<ReconnectMonitor> monitor;
 
   PageSourceTest() { add_main_window(kStartPage, /*visible=*/true); }
-
-  // A monitor started by a test lives on in the process: with ManualOffline set it only sleeps,
-  // and the pause lets a cycle that was under way end before the port is given up.
-  ~PageSourceTest() {
-    flags.manual_offline->store(true);
-    std::this_thread::sleep_for(settings.reconnect_interval * 3);
-  }
 
   void add_main_window(const std::string& url, bool visible) {
     shell->add_window("main", {.visible = visible, .minimized = !visible, .focused = visible, .url = url});
@@ -88,14 +91,27 @@ class PageSourceTest {
   }
   Flags flag_values() const { return {flags.manual_offline->load(), flags.showing_live->load()}; }
 
-  void start_monitor() {
-    base::spawn_detached([app = app, flags = flags, settings = settings] { reconnect_monitor(app, flags, settings); });
+  void start_monitor() { monitor.emplace(app, flags, settings, clock); }
+  // What the startup choice calls to start the monitor.
+  StartMonitor keep_monitor() {
+    return [this] { start_monitor(); };
   }
-  // Long enough for several monitor cycles.
-  void let_cycles_pass() const { std::this_thread::sleep_for(settings.reconnect_interval * 10); }
+  // One cycle of a monitor that sleeps: its interval passes at once. Answers whether it then
+  // went to sleep again, which it does once its probe, and the step it may post, are done.
+  bool run_cycle() {
+    if (!clock.wait_for_sleep(1)) return false;
+    const std::size_t begun = clock.sleeps();
+    clock.advance(settings.reconnect_interval);
+    return clock.wait_for_sleep(begun + 1);
+  }
+  // Many intervals pass, and the monitor's thread has a moment to act on them.
+  void let_cycles_pass() {
+    clock.advance(settings.reconnect_interval * 10);
+    std::this_thread::sleep_for(kMoment);
+  }
   // Starts the startup choice and plays the event loop until its answer has been handled there.
   void choose_and_settle() {
-    choose_initial_page(app, flags, settings);
+    choose_initial_page(app, flags, settings, keep_monitor());
     ASSERT_TRUE(testing::wait_until([&] { return shell->pending_tasks() > 0; }, 5s));
     shell->drain();
   }
@@ -202,7 +218,7 @@ class PageSource : public PageSourceTest, public ::testing::Test {};
 
 TEST_F(PageSource, FirstChoiceReturnsAtOnceAndIsMadeOnTheEventLoopWhenTheProbeAnswers) {
   platform.go_silent();  // the probe waits its full attempt limit
-  choose_initial_page(app, flags, settings);
+  choose_initial_page(app, flags, settings, keep_monitor());
 
   // Nothing has happened on the calling thread: the window and the flags are as they were.
   EXPECT_EQ(shell->log(), Log{});
@@ -222,7 +238,7 @@ class SwitchDuringFirstProbe : public PageSourceTest, public ::testing::TestWith
 TEST_P(SwitchDuringFirstProbe, Stands) {
   auto [which, platform_up] = GetParam();
   if (platform_up) platform.accept_connections();
-  choose_initial_page(app, flags, settings);
+  choose_initial_page(app, flags, settings, keep_monitor());
   const bool live = which == Switch::ToLive;
   if (live) {
     switch_to_live(app, flags, settings);
@@ -249,13 +265,14 @@ TEST_F(PageSource, WithoutMainWindowNothingIsNavigatedAndNoMonitorRuns) {
   shell->remove_window("main");
   platform.accept_connections();
 
-  choose_initial_page(app, flags, settings);
+  choose_initial_page(app, flags, settings, keep_monitor());
   let_cycles_pass();
 
   EXPECT_EQ(shell->log(), Log{});
   EXPECT_EQ(flag_values(), (Flags{false, false}));
   EXPECT_EQ(platform.accepted(), 0u) << "neither a probe nor a monitor cycle may reach the platform";
   EXPECT_EQ(shell->pending_tasks(), 0u);
+  EXPECT_EQ(clock.sleeps(), 0u);
 }
 
 TEST_F(PageSource, OfflineWaitingGoesLiveOnceThePlatformAnswersAndThenProbesNoMore) {
@@ -264,10 +281,11 @@ TEST_F(PageSource, OfflineWaitingGoesLiveOnceThePlatformAnswersAndThenProbesNoMo
   ASSERT_EQ(shell->window_state("main").url, kOffline);
   shell->clear_log();
 
-  let_cycles_pass();  // refused probes change nothing
-  EXPECT_EQ(shell->pending_tasks(), 0u);
+  for (int cycle = 0; cycle < 3; ++cycle) ASSERT_TRUE(run_cycle()) << "cycle " << cycle;
+  EXPECT_EQ(shell->pending_tasks(), 0u) << "refused probes change nothing";
 
   platform.accept_connections();
+  ASSERT_TRUE(run_cycle());
   ASSERT_TRUE(monitor_step_posted());
   shell->drain();
 
@@ -276,10 +294,9 @@ TEST_F(PageSource, OfflineWaitingGoesLiveOnceThePlatformAnswersAndThenProbesNoMo
   EXPECT_FALSE(shell->window_state("main").visible) << "the monitor never reveals the window";
   EXPECT_EQ(flag_values(), (Flags{false, true}));
 
-  // Probes that were under way when the step ran may still reach the server; then no more.
-  std::this_thread::sleep_for(settings.reconnect_interval * 3);
+  // The probe that succeeded reached the server; after the step, no probe more.
+  ASSERT_TRUE(platform.wait_for_accepted(1, 3s));
   std::size_t probes = platform.accepted();
-  EXPECT_GE(probes, 1u);
   let_cycles_pass();
   shell->drain();
   EXPECT_EQ(platform.accepted(), probes);
@@ -293,6 +310,7 @@ TEST_F(PageSource, ReachableAtStartTheMonitorNeverProbes) {
   let_cycles_pass();
   EXPECT_EQ(platform.accepted(), 1u);
   EXPECT_EQ(shell->pending_tasks(), 0u);
+  EXPECT_EQ(clock.sleeps(), 0u) << "the monitor waits on the flags without sleeping an interval";
 }
 
 // --- SwitchToLive and SwitchToOffline ----------------------------------------------------------
@@ -412,12 +430,38 @@ TEST_P(MonitorIdle, MakesNoProbeWhileAFlagIsSet) {
   EXPECT_EQ(shell->pending_tasks(), 0u);
   EXPECT_EQ(shell->log(), Log{});
   EXPECT_EQ(flag_values(), GetParam().flags) << "the monitor clears no flag";
+  EXPECT_EQ(clock.sleeps(), 0u) << "the monitor waits on the flags without sleeping an interval";
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, MonitorIdle,
                          ::testing::Values(IdleRow{"ManualOffline", {true, false}},
                                            IdleRow{"ShowingLive", {false, true}},
                                            IdleRow{"Both", {true, true}}),
+                         [](const auto& info) { return row_name(info.param.name); });
+
+// Destroying the monitor ends its thread at once, whether it waits on the flags or sleeps its
+// interval.
+class MonitorStop : public PageSourceTest, public ::testing::TestWithParam<IdleRow> {};
+
+TEST_P(MonitorStop, EndsItsThreadAtOnce) {
+  set_flags(GetParam().flags);
+  const int threads = testing::thread_count();
+  start_monitor();
+  EXPECT_TRUE(testing::wait_until([&] { return testing::thread_count() == threads + 1; }, 5s));
+  const bool sleeps = GetParam().flags == Flags{false, false};
+  if (sleeps) ASSERT_TRUE(clock.wait_for_sleep(1));
+
+  monitor.reset();  // joins: returns only once the thread has ended
+
+  EXPECT_TRUE(testing::wait_until([&] { return testing::thread_count() == threads; }, 5s)) << "the thread leaked";
+  EXPECT_EQ(clock.sleeps(), sleeps ? 1u : 0u);
+  EXPECT_EQ(platform.accepted(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, MonitorStop,
+                         ::testing::Values(IdleRow{"WaitingBehindManualOffline", {true, false}},
+                                           IdleRow{"WaitingBehindTheLivePage", {false, true}},
+                                           IdleRow{"SleepingTheInterval", {false, false}}),
                          [](const auto& info) { return row_name(info.param.name); });
 
 // The monitor waits on the flags instead of waking to look at them: a switch that leaves both clear
@@ -434,7 +478,8 @@ TEST_F(PageSource, MonitorWaitingBehindManualOfflineProbesAgainOnceASwitchClears
   switch_to_live(app, flags, unparsable);
 
   ASSERT_EQ(flag_values(), (Flags{false, false}));
-  EXPECT_TRUE(platform.wait_for_accepted(1, 3s)) << "the monitor did not wake when both flags cleared";
+  ASSERT_TRUE(run_cycle()) << "the monitor did not wake when both flags cleared";
+  EXPECT_TRUE(platform.wait_for_accepted(1, 3s));
 }
 
 // The user switches after the monitor's probe has succeeded but before its step has run on the
@@ -445,6 +490,7 @@ TEST_P(SwitchDuringMonitorProbe, IsNotUndone) {
   platform.accept_connections();
   add_main_window(kOffline, /*visible=*/false);
   start_monitor();
+  ASSERT_TRUE(run_cycle());
   ASSERT_TRUE(monitor_step_posted());
 
   bool live = GetParam() == Switch::ToLive;
@@ -487,6 +533,7 @@ TEST_P(MonitorCycle, AfterASuccessfulProbe) {
   shell->fail_navigation = !row.navigation_delivered;
   if (!row.address_parses) settings.live_url = kNotAnAddress;
   start_monitor();
+  ASSERT_TRUE(run_cycle());
   ASSERT_TRUE(monitor_step_posted());
   shell->drain();
 
@@ -494,7 +541,9 @@ TEST_P(MonitorCycle, AfterASuccessfulProbe) {
   EXPECT_EQ(flag_values(), (Flags{false, row.showing_live_after}));
   if (row.showing_live_after) return;
   // A skipped cycle does not end the monitor: it keeps probing.
+  ASSERT_TRUE(platform.wait_for_accepted(1, 3s));
   std::size_t probes = platform.accepted();
+  for (int cycle = 0; cycle < 2; ++cycle) ASSERT_TRUE(run_cycle()) << "cycle " << cycle;
   EXPECT_TRUE(platform.wait_for_accepted(probes + 2, 3s));
 }
 
@@ -566,13 +615,16 @@ TEST_F(LiveComesBack, OnTheMonitorsCycleOnceThePlatformAnswersWithoutRevealing) 
   start_monitor();
   let_cycles_pass();
   EXPECT_EQ(platform.accepted(), 0u) << "the live page that loaded needs no probe";
+  EXPECT_EQ(clock.sleeps(), 0u);
 
   fail_load(kLive);
-  let_cycles_pass();  // the platform refuses: the window stays where it is
+  // The platform refuses: the window stays where it is.
+  for (int cycle = 0; cycle < 3; ++cycle) ASSERT_TRUE(run_cycle()) << "cycle " << cycle;
   EXPECT_EQ(shell->pending_tasks(), 0u);
   EXPECT_EQ(shell->log(), Log{});
 
   platform.accept_connections();
+  ASSERT_TRUE(run_cycle());
   ASSERT_TRUE(monitor_step_posted());
   shell->drain();
   EXPECT_EQ(shell->log(), Log{"main.navigate " + kLive});
@@ -581,7 +633,7 @@ TEST_F(LiveComesBack, OnTheMonitorsCycleOnceThePlatformAnswersWithoutRevealing) 
   EXPECT_FALSE(flags.live_load_failed->load());
 
   // The reload loaded: no more probes.
-  std::this_thread::sleep_for(settings.reconnect_interval * 3);
+  ASSERT_TRUE(platform.wait_for_accepted(1, 3s));
   const std::size_t probes = platform.accepted();
   let_cycles_pass();
   shell->drain();
@@ -596,6 +648,7 @@ TEST_F(LiveComesBack, KeepsTryingWhileEveryReloadFails) {
   start_monitor();
   for (int attempt = 0; attempt < 3; ++attempt) {
     fail_load(kLive);
+    ASSERT_TRUE(run_cycle()) << "attempt " << attempt;
     ASSERT_TRUE(monitor_step_posted()) << "attempt " << attempt;
     shell->drain();
   }
@@ -609,7 +662,7 @@ TEST_F(LiveComesBack, ChoosingTheOfflinePageStopsIt) {
   fail_load(kLive);
   switch_to_offline(app, flags, settings);
   shell->clear_log();
-  std::this_thread::sleep_for(settings.reconnect_interval * 3);  // a cycle under way ends
+  let_cycles_pass();  // a cycle under way ends
 
   platform.accept_connections();
   let_cycles_pass();
@@ -639,7 +692,8 @@ TEST_F(PageSource, SetupStepEndsWithTheFirstChoiceOfPageSource) {
   run_settings.probe_address = platform.address();
   run_settings.reconnect_interval = settings.reconnect_interval;
 
-  ASSERT_TRUE(app::setup_step(app, run_settings, flags));
+  auto threads = std::make_shared<app::OwnedThreads>(clock);
+  ASSERT_TRUE(app::setup_step(app, run_settings, flags, threads));
   ASSERT_TRUE(testing::wait_until([&] { return shell->pending_tasks() > 0; }, 5s));
   shell->drain();
 
@@ -647,7 +701,10 @@ TEST_F(PageSource, SetupStepEndsWithTheFirstChoiceOfPageSource) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), "main.navigate " + kOffline);
   EXPECT_EQ(flag_values(), (Flags{false, false}));
+  EXPECT_TRUE(threads->guard_listener);
+  ASSERT_TRUE(threads->reconnect_monitor) << "the first choice starts the reconnect monitor";
   platform.accept_connections();
+  ASSERT_TRUE(run_cycle());
   EXPECT_TRUE(monitor_step_posted()) << "the reconnect monitor runs";
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/command_registry.h"
 #include "support/fake_shell.h"
 
 namespace quillomar::permissions {
@@ -49,7 +50,7 @@ struct Answers {
 class Requests : public ::testing::Test {
  protected:
   void SetUp() override { shell->add_window("main", FakeWindowState{}); }
-  config::Context context = config::build_context().value();
+  config::Context context = config::build_context(shell::command_list()).value();
   std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
   RecordingPrompt prompt{*shell};
   PermissionRequests requests{context, shell->handle(), prompt};

@@ -15,6 +15,7 @@
 #include "app/context_thread.h"
 #include "base/fatal.h"
 #include "base/threads.h"
+#include "commands/command_registry.h"
 #include "config/settings.h"
 #include "support/fake_shell.h"
 #include "support/loopback.h"
@@ -228,7 +229,7 @@ TEST(ContextThread, BuildsTheContextOnALargeNamedStack) {
     pthread_attr_getstacksize(&attr, &seen_stack);
     pthread_attr_destroy(&attr);
     pthread_getname_np(pthread_self(), seen_name, sizeof seen_name);
-    return config::build_context();
+    return config::build_context(shell::command_list());
   });
   EXPECT_GE(seen_stack, kContextThreadStack);
   EXPECT_STREQ(seen_name, "quillomar-ctx");
@@ -272,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ContextThread, ThreadThatCannotBeCreatedIsFatal) {
   // No system can map a stack of a petabyte.
-  EXPECT_EXIT(build_context_on_thread(config::build_context, size_t(1) << 50), kFatal,
+  EXPECT_EXIT(build_context_on_thread(build_app_context, size_t(1) << 50), kFatal,
               "^unable to create thread with 8MiB stack: .+\n$");
 }
 

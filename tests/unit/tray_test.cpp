@@ -5,6 +5,7 @@
 
 #include "app/setup.h"
 #include "base/fatal.h"
+#include "commands/command_registry.h"
 #include "login_agent/launch_agent.h"
 #include "support/fake_shell.h"
 #include "support/loopback.h"
@@ -23,7 +24,9 @@ using Event = shell::TrayEvent;
 
 const Log kReveal = {"main.unminimize", "main.show", "main.set_focus"};
 
-config::RgbaImage default_icon() { return *config::build_context().value().default_window_icon; }
+config::RgbaImage default_icon() {
+  return *config::build_context(shell::command_list()).value().default_window_icon;
+}
 
 // A tray on the fake shell, with the main window shown and focused, in a HOME of its own.
 class Tray : public ::testing::Test {
@@ -43,6 +46,8 @@ class Tray : public ::testing::Test {
     return s;
   }();
   connectivity::PageSettings page_settings = settings.page_settings();
+  // Where the setup step puts the guard listener and the reconnect monitor.
+  std::shared_ptr<app::OwnedThreads> threads = std::make_shared<app::OwnedThreads>(base::steady_clock());
 
   void SetUp() override {
     shell->window_icon = default_icon();
@@ -337,13 +342,13 @@ TEST_F(Tray, ClickTogglesBackAndForth) {
 
 TEST_F(Tray, SetupStepStartsTheCheckItemInTheFileAnswer) {
   login_agent::set_autostart_enabled(false);
-  ASSERT_TRUE(app::setup_step(shell->handle(), settings, flags));
+  ASSERT_TRUE(app::setup_step(shell->handle(), settings, flags, threads));
   EXPECT_FALSE(checked("autostart"));
 }
 
 TEST_F(Tray, SetupStepFailsWhenTheTrayCannotBeMadeAfterTheFileAndTheGuardListener) {
   shell->fail_creation = "tray_icon.create";
-  shell::Status status = app::setup_step(shell->handle(), settings, flags);
+  shell::Status status = app::setup_step(shell->handle(), settings, flags, threads);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().description, "tray_icon.create failed");
   EXPECT_EQ(file_run_at_load(), true);

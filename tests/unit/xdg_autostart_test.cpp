@@ -209,7 +209,9 @@ class LaunchAtLogin : public ::testing::Test {
     app::RunSettings settings = app::RunSettings::built_in();
     settings.guard_address = testing::loopback_address(testing::free_loopback_port());
     settings.probe_address = platform.address();
-    EXPECT_TRUE(app::setup_step(shell->handle(), settings, connectivity::PageFlags::create()));
+    auto threads = std::make_shared<app::OwnedThreads>(base::steady_clock());
+    EXPECT_TRUE(app::setup_step(shell->handle(), settings, connectivity::PageFlags::create(),
+                                threads));
     return shell->menu_items().at(1).checked;
   }
   std::optional<std::string> entry_file() { return read_file(entry); }

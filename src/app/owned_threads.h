@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+
+#include "base/clock.h"
+#include "connectivity/page_source.h"
+#include "single_instance/guard_listener.h"
+
+namespace quillomar::app {
+
+// The program's long-running threads: the guard listener (started by the setup step) and the
+// reconnect monitor (started once the first page source is chosen). Whoever holds this keeps them
+// running; destroying it stops and joins them, the monitor first. Filled in on the event-loop
+// thread only.
+struct OwnedThreads {
+  explicit OwnedThreads(base::Clock& clock) : clock(clock) {}
+
+  // What both sleep on; outlives them.
+  base::Clock& clock;
+  std::optional<single_instance::GuardListener> guard_listener;
+  std::optional<connectivity::ReconnectMonitor> reconnect_monitor;
+};
+
+}  // namespace quillomar::app
