@@ -7,11 +7,13 @@
 #   build-tsan  clang with ThreadSanitizer: the unit tests of the code that runs threads (label
 #               threads: the reconnect monitor, the shared online-status probe, the guard listener,
 #               the context thread)
+# The second argument names the builds to run, "asan tsan" by default.
 # A sanitizer report fails the run.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ROOT/scripts/packages.sh"
 FUZZ_SECONDS=${1:-20}
+KINDS=${2:-asan tsan}
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
 
@@ -22,15 +24,19 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # Tests that starve their process of what the sanitizer runtimes need themselves: descriptors (the
 # runtime checks memory and starts its symbolizer through new ones, and reports a false fault
 # without them) and address space (a sanitized process reserves terabytes of shadow memory).
-STARVING='^(GuardListener\.AcceptErrorsNeitherEndNorSpinTheLoop|SpawnDetached\.ThreadThatCannotBeCreatedIsFatal)$'
+STARVING='^(GuardListener[A-Za-z]*\.AcceptErrorsNeitherEndNorSpinTheLoop|SpawnDetached\.ThreadThatCannotBeCreatedIsFatal)$'
 
-build_sanitized asan
-(cd "$ROOT/build-asan" && ctest -L unit -E "$STARVING" --output-on-failure)
+if [[ " $KINDS " == *" asan "* ]]; then
+  build_sanitized asan
+  (cd "$ROOT/build-asan" && ctest -L unit -E "$STARVING" --output-on-failure)
+fi
 
-build_sanitized tsan quillomar_thread_tests
-# ThreadSanitizer's runtime of this clang needs the narrower address layout of a process without
-# address-space randomisation.
-(cd "$ROOT/build-tsan" && setarch "$(uname -m)" -R ctest -L threads -E "$STARVING" --output-on-failure)
+if [[ " $KINDS " == *" tsan "* ]]; then
+  build_sanitized tsan quillomar_thread_tests
+  # ThreadSanitizer's runtime of this clang needs the narrower address layout of a process without
+  # address-space randomisation.
+  (cd "$ROOT/build-tsan" && setarch "$(uname -m)" -R ctest -L threads -E "$STARVING" --output-on-failure)
+fi
 
 if [ "$FUZZ_SECONDS" -gt 0 ]; then
   bash "$ROOT/bench/fuzz.sh" "$FUZZ_SECONDS"

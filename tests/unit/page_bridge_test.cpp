@@ -192,7 +192,7 @@ void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 class SplitAddress : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitAddress, TheRulesGoByTheWebViewsParts) {
-  auto context = config::build_context().value();
+  auto context = config::build_context(shell::command_list()).value();
   const SplitCase& c = GetParam();
   EXPECT_EQ(classify_page(c.address, context), c.kind);
   const AccessDecision decision = check_access(context, c.address, "main", "check_online_status");
