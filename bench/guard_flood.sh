@@ -18,24 +18,14 @@ app="$build/quillomar-desktop"
 
 work=$(mktemp -d)
 ns="qdflood$$"
-app_pid=""
 cleanup() {
-  if [[ -n "$app_pid" ]]; then kill -KILL -- "-$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
-  bench_netns_delete "$ns"
+  bench_running_copy_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-echo "127.0.0.1 localhost app.quillomar.ai quillomar.ai" | bench_netns_add "$ns"
-mkdir -p "$work/home"
-setsid ip netns exec "$ns" env -i PATH=/usr/bin:/bin HOME="$work/home" QT_QPA_PLATFORM=offscreen \
-  QTWEBENGINE_DISABLE_SANDBOX=1 "$app" > "$work/running.log" 2>&1 &
-app_pid=$!
-for _ in $(seq 300); do
-  if ip netns exec "$ns" ss -Htln 'sport = :45981' | grep -q .; then break; fi
-  kill -0 "$app_pid" 2>/dev/null || { echo "the running copy ended:" >&2; cat "$work/running.log" >&2; exit 1; }
-  sleep 0.1
-done
+bench_running_copy "$ns" "$app" "$work" app.quillomar.ai quillomar.ai
+app_pid=$bench_app_pid
 sleep 3  # let the page settle
 
 figures() { echo "$(ls "/proc/$app_pid/fd" | wc -l) descriptors, $(awk '/^VmRSS/ {print $2, $3}' "/proc/$app_pid/status")"; }

@@ -37,10 +37,10 @@ FLOOD = """(async (count) => {
   let resolved = 0, rejected = 0;
   await Promise.all(Array.from({length: count}, (_, i) => {
     const [cmd, args] = mix[i %% mix.length];
-    return %s.invoke(cmd, args).then(() => resolved++, () => rejected++);
+    return %(bridge)s.invoke(cmd, args).then(() => resolved++, () => rejected++);
   }));
   return {resolved, rejected, ms: performance.now() - start};
-})(%%d)""" % BRIDGE
+})(%(count)d)"""
 
 
 def process_figures(pid):
@@ -60,7 +60,8 @@ class LoopPinger:
         self.window = self.display.create_resource_object("window", window)
         self.wm_protocols = self.display.intern_atom("WM_PROTOCOLS")
         self.ping = self.display.intern_atom("_NET_WM_PING")
-        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        # The toolkit sends its answer to the root window with the StructureNotify mask.
+        self.root.change_attributes(event_mask=X.StructureNotifyMask | X.SubstructureNotifyMask)
         self.longest = 0.0
         self.answered = 0
         self._stop = threading.Event()
@@ -121,7 +122,7 @@ def test_page_bridge_flood(launch, platform, desktop):
     if pinger:
         time.sleep(1)
         idle_longest, pinger.longest = pinger.longest, 0.0
-    status, value = devtools.evaluate(FLOOD % CALLS, timeout=600)
+    status, value = devtools.evaluate(FLOOD % {"bridge": BRIDGE, "count": CALLS}, timeout=600)
     if pinger:
         flood_longest = pinger.longest
         pinger.__exit__(None, None, None)

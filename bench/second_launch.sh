@@ -19,10 +19,8 @@ app="$build/quillomar-desktop"
 
 work=$(mktemp -d)
 ns="qdbench$$"
-app_pid=""
 cleanup() {
-  if [[ -n "$app_pid" ]]; then kill -KILL -- "-$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
-  bench_netns_delete "$ns"
+  bench_running_copy_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -31,19 +29,8 @@ trap cleanup EXIT
 c++ -std=c++20 -O2 -o "$work/bare_wake" "$here/bare_wake.cpp"
 c++ -std=c++20 -O2 -o "$work/launch_timer" "$here/launch_timer.cpp"
 
-echo "127.0.0.1 localhost app.quillomar.ai other.quillomar.ai quillomar.ai" | bench_netns_add "$ns"
-
-# The running copy, in a process group of its own (the web engine's helpers included).
-mkdir -p "$work/home"
-setsid ip netns exec "$ns" env -i PATH=/usr/bin:/bin HOME="$work/home" QT_QPA_PLATFORM=offscreen \
-  QTWEBENGINE_DISABLE_SANDBOX=1 "$app" > "$work/running.log" 2>&1 &
-app_pid=$!
-for _ in $(seq 300); do
-  if ip netns exec "$ns" ss -Htln 'sport = :45981' | grep -q .; then break; fi
-  if ! kill -0 "$app_pid" 2>/dev/null; then echo "the running copy ended:" >&2; cat "$work/running.log" >&2; exit 1; fi
-  sleep 0.1
-done
-ip netns exec "$ns" ss -Htln 'sport = :45981' | grep -q . || { echo "the running copy never listened" >&2; exit 1; }
+bench_running_copy "$ns" "$app" "$work" app.quillomar.ai other.quillomar.ai quillomar.ai
+app_pid=$bench_app_pid
 
 result=$(ip netns exec "$ns" env -i PATH=/usr/bin:/bin HOME="$work/home" "$work/launch_timer" "$runs" "$app" "$work/bare_wake")
 kill -0 "$app_pid" 2>/dev/null || { echo "the running copy ended during the runs" >&2; exit 1; }

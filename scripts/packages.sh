@@ -53,9 +53,13 @@ build_project() {
 
 # Configures and builds build-<kind> with clang and sanitizers, the program's logic and its unit
 # tests only (no Qt backend): kind asan (AddressSanitizer and UndefinedBehaviorSanitizer, with the
-# fuzz targets) or tsan (ThreadSanitizer).
+# fuzz targets) or tsan (ThreadSanitizer); further arguments name the targets to build (all by
+# default).
 build_sanitized() {
   local kind=$1
+  shift
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
   local options=(-DQUILLOMAR_BUILD_BACKEND=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)
   case "$kind" in
     asan) options+=(-DQUILLOMAR_SANITIZE=address,undefined -DQUILLOMAR_BUILD_FUZZERS=ON) ;;
@@ -63,5 +67,5 @@ build_sanitized() {
     *) echo "build_sanitized: asan or tsan, not $kind" >&2; return 1 ;;
   esac
   cmake -S "$ROOT" -B "$ROOT/build-$kind" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
-  cmake --build "$ROOT/build-$kind"
+  cmake --build "$ROOT/build-$kind" "${targets[@]}"
 }

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "base/replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <memory>
 
@@ -34,6 +37,34 @@ std::optional<std::string> file_at(const std::string& path) {
   return std::string(target.get());
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+// The process id in the name of a temporary file for the file called name; nothing for any other
+// name.
+std::optional<pid_t> writer_of(std::string_view entry, std::string_view name) {
+  const std::string prefix = "." + std::string(name) + std::string(kTemporaryMark);
+  if (!entry.starts_with(prefix) || entry.size() == prefix.size()) return std::nullopt;
+  const std::string_view digits = entry.substr(prefix.size());
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+// Removes the temporary files for the file called name in folder whose writers no longer run:
+// each write leaves one behind when its process is killed before the rename. A writer that still
+// runs (or whose state cannot be seen) keeps its file.
+void remove_stale_temporaries(const std::string& folder, std::string_view name) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const auto pid = writer_of(entry->d_name, name);
+    if (!pid || *pid == ::getpid()) continue;
+    if (::kill(*pid, 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 std::optional<std::string> read_whole_file(const std::string& path) {
@@ -57,12 +88,11 @@ std::optional<std::string> read_whole_file(const std::string& path) {
 bool replace_file(const std::string& path, std::string_view text) {
   const std::optional<std::string> file = file_at(path);
   if (!file) return false;
-  const std::string temporary = [&] {
-    const size_t slash = file->rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : file->substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? *file : file->substr(slash + 1);
-    return folder + "." + name + ".tmp-" + std::to_string(::getpid());
-  }();
+  const size_t slash = file->rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : file->substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? *file : file->substr(slash + 1);
+  remove_stale_temporaries(folder, name);
+  const std::string temporary = folder + "." + name + std::string(kTemporaryMark) + std::to_string(::getpid());
   struct stat old {};
   const bool replaces_a_file = ::stat(file->c_str(), &old) == 0 && S_ISREG(old.st_mode);
 

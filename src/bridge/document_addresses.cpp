@@ -6,14 +6,14 @@
 namespace quillomar::shell {
 
 void DocumentAddresses::opened(const std::string& webview, const std::string& document,
-                               std::vector<std::string> addresses) {
+                               std::vector<config::PageAddress> addresses) {
   auto& documents = webviews_[webview];
   std::erase_if(documents, [&](const Document& d) { return d.tag == document; });
   documents.push_back(Document{document, std::move(addresses)});
   if (documents.size() > kPerWebview) documents.pop_front();
 }
 
-const std::vector<std::string>* DocumentAddresses::find(std::string_view webview, std::string_view document) const {
+const std::vector<config::PageAddress>* DocumentAddresses::find(std::string_view webview, std::string_view document) const {
   auto found = webviews_.find(webview);
   if (found == webviews_.end()) return nullptr;
   for (const Document& d : found->second) {

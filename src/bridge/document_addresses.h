@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/url.h"
+
 namespace quillomar::shell {
 
 // Event-loop thread only.
@@ -24,11 +26,11 @@ class DocumentAddresses {
   // The document announced itself (again, when it is shown from the back-forward cache) while
   // the shell knew the page by these addresses. They are the shell's own, never what the page
   // says; the record of an earlier announcement of the same document is replaced.
-  void opened(const std::string& webview, const std::string& document, std::vector<std::string> addresses);
+  void opened(const std::string& webview, const std::string& document, std::vector<config::PageAddress> addresses);
 
   // The addresses recorded for the document; nullptr for a document that never announced itself
   // or was forgotten.
-  const std::vector<std::string>* find(std::string_view webview, std::string_view document) const;
+  const std::vector<config::PageAddress>* find(std::string_view webview, std::string_view document) const;
 
   // The web view's page is gone: its documents are forgotten.
   void webview_closed(std::string_view webview);
@@ -36,7 +38,7 @@ class DocumentAddresses {
  private:
   struct Document {
     std::string tag;
-    std::vector<std::string> addresses;
+    std::vector<config::PageAddress> addresses;
   };
   // Per web view, the most recently announced document last.
   std::map<std::string, std::deque<Document>, std::less<>> webviews_;

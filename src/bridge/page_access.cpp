@@ -34,8 +34,8 @@ PageKind classify(const std::optional<config::Url>& page, const config::Context&
 
 }  // namespace
 
-PageKind classify_page(std::string_view page_address, const config::Context& context) {
-  return classify(config::Url::parse(page_address), context);
+PageKind classify_page(const config::PageAddress& page_address, const config::Context& context) {
+  return classify(page_address.url(), context);
 }
 
 bool is_core_family_command(const config::Context& context, std::string_view command) {
@@ -51,9 +51,9 @@ std::string not_allowed_text(std::string_view command) {
   return "Command " + std::string(command) + " not allowed by ACL";
 }
 
-AccessDecision check_access(const config::Context& context, std::string_view page_address,
+AccessDecision check_access(const config::Context& context, const config::PageAddress& page_address,
                             std::string_view window_label, std::string_view command) {
-  const auto page = config::Url::parse(page_address);
+  const auto page = page_address.url();
   const PageKind kind = classify(page, context);
   using Route = AccessDecision::Route;
   if (is_core_family_command(context, command)) {

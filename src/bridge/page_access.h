@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "config/context.h"
+#include "config/url.h"
 
 namespace quillomar::shell {
 
@@ -16,7 +17,7 @@ enum class PageKind { Local, Remote };
 // pages, or has the scheme, host and port of the application's base address; every other page,
 // and an address that does not parse, is remote. page_address is the address the shell knows
 // for the calling page, never one that the page reports.
-PageKind classify_page(std::string_view page_address, const config::Context& context);
+PageKind classify_page(const config::PageAddress& page_address, const config::Context& context);
 
 // Whether command is addressed to one of the shell's command families: "family.command" where
 // family is exactly one of the families in the context's page permissions.
@@ -43,7 +44,7 @@ struct AccessDecision {
 // - any other command goes to the program from a local page without consulting the table, and
 //   from a remote page only when the table allows it like any other command;
 // - everything else is refused with the "not allowed by ACL" text.
-AccessDecision check_access(const config::Context& context, std::string_view page_address,
+AccessDecision check_access(const config::Context& context, const config::PageAddress& page_address,
                             std::string_view window_label, std::string_view command);
 
 }  // namespace quillomar::shell

@@ -11,8 +11,8 @@ namespace quillomar::shell {
 namespace {
 
 // Scheme, host and port of an address, for messages; never its path, query or fragment.
-std::string origin_of(std::string_view address) {
-  auto url = config::Url::parse(address);
+std::string origin_of(const config::PageAddress& address) {
+  auto url = address.url();
   if (!url) return "a page without a usable address";
   std::string origin = url->scheme + "://" + url->host;
   if (url->port) origin += ":" + std::to_string(*url->port);
@@ -49,15 +49,15 @@ PageBridge::PageBridge(const config::Context& context, BridgeKey key, CommandHan
       families_(context, desktop, objects, paths::read_path_environment()),
       mismatches_(std::move(now)) {}
 
-bool PageBridge::accepts_key(std::string_view key, const std::vector<std::string>& page_addresses) {
+bool PageBridge::accepts_key(std::string_view key, const std::vector<config::PageAddress>& page_addresses) {
   if (key_.matches(key)) return true;
-  auto line = mismatches_.dropped(key.empty(), origin_of(page_addresses.empty() ? "" : page_addresses.front()));
+  auto line = mismatches_.dropped(key.empty(), origin_of(page_addresses.empty() ? config::PageAddress() : page_addresses.front()));
   if (line) std::fprintf(stderr, "%s\n", line->c_str());
   return false;
 }
 
 void PageBridge::document_opened(std::string_view key, const CallSource& source,
-                                 const std::vector<std::string>& page_addresses) {
+                                 const std::vector<config::PageAddress>& page_addresses) {
   if (!accepts_key(key, page_addresses)) return;
   documents_.opened(source.webview_label, source.document, page_addresses);
   families_.document_opened(source.webview_label, source.document);
@@ -78,7 +78,7 @@ void PageBridge::receive(PageCall call, CallResolver::Deliver deliver) {
   }
   // The document's addresses from its announcement, then those of the moment; every one of them
   // must allow the call. A document that never announced itself gets nothing.
-  std::vector<std::string> addresses;
+  std::vector<config::PageAddress> addresses;
   const auto* recorded = documents_.find(call.source.webview_label, call.source.document);
   if (recorded && !recorded->empty()) {
     addresses = *recorded;

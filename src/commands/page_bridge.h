@@ -55,7 +55,7 @@ struct PageCall {
   // is under way the shell may know two: the document that is shown and the one that is being
   // loaded. The call is served only when the access rules allow it for each of them, and for each
   // address recorded for the calling document when it announced itself.
-  std::vector<std::string> page_addresses;
+  std::vector<config::PageAddress> page_addresses;
   CallSource source;           // the window and web view of the calling page, and its document
 };
 
@@ -88,12 +88,12 @@ class PageBridge {
   // the document's own, or, when the document has started another navigation already, its own
   // and the target, which only narrows what it may call. An announcement with a missing or
   // wrong key is dropped like such a call.
-  void document_opened(std::string_view key, const CallSource& source, const std::vector<std::string>& page_addresses);
+  void document_opened(std::string_view key, const CallSource& source, const std::vector<config::PageAddress>& page_addresses);
   // Event-loop thread. The web view's page is gone (its renderer ended, or the view closed).
   void webview_closed(const std::string& webview_label);
 
  private:
-  bool accepts_key(std::string_view key, const std::vector<std::string>& page_addresses);
+  bool accepts_key(std::string_view key, const std::vector<config::PageAddress>& page_addresses);
 
   const config::Context& context_;
   BridgeKey key_;

@@ -2,6 +2,7 @@
 #include "config/url.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/ascii.h"
 #include "base/port.h"
@@ -112,6 +113,28 @@ std::optional<std::uint16_t> Url::effective_port() const { return port ? port : 
 
 bool Url::same_origin(const Url& other) const {
   return scheme == other.scheme && host == other.host && effective_port() == other.effective_port();
+}
+
+PageAddress::PageAddress(std::string scheme, std::string host, std::optional<std::uint16_t> port, std::string text)
+    : scheme(std::move(scheme)), host(std::move(host)), port(port), text(std::move(text)) {}
+
+PageAddress::PageAddress(std::string_view text) : text(text) {
+  if (auto url = Url::parse(text)) {
+    scheme = std::move(url->scheme);
+    host = std::move(url->host);
+    port = url->port;
+  }
+}
+
+std::optional<Url> PageAddress::url() const {
+  std::optional<Url> parsed = Url::parse(text);
+  if (!parsed) return std::nullopt;
+  Url parts;
+  parts.scheme = scheme;
+  parts.host = host;
+  parts.port = port;
+  if (!parsed->same_origin(parts)) return std::nullopt;
+  return parsed;
 }
 
 }  // namespace quillomar::config

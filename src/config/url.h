@@ -31,4 +31,28 @@ struct Url {
   bool same_origin(const Url& other) const;
 };
 
+// A page's address as the web view's own URL type splits it: scheme and host as the web view sees
+// them (the host in its ASCII form, an IPv6 host in brackets), the port only when the address
+// holds one, and the whole address as text. The rules decide on scheme, host and port from here;
+// the text gives the path, and the core's own parser reads it as a second line.
+struct PageAddress {
+  std::string scheme;
+  std::string host;
+  std::optional<std::uint16_t> port;
+  std::string text;
+
+  PageAddress() = default;
+  PageAddress(std::string scheme, std::string host, std::optional<std::uint16_t> port, std::string text);
+  // An address known only as text (the program's own ones): split by the core's parser.
+  PageAddress(std::string_view text);
+  PageAddress(const std::string& text) : PageAddress(std::string_view(text)) {}
+  PageAddress(const char* text) : PageAddress(std::string_view(text)) {}
+
+  // The address as the rules read it: nothing when the text does not parse, or when its scheme,
+  // host or port differ from the parts, so that no rule sees a host the web view does not.
+  std::optional<Url> url() const;
+
+  bool operator==(const PageAddress&) const = default;
+};
+
 }  // namespace quillomar::config

@@ -46,8 +46,8 @@ std::string shown_name(const config::Url& url) {
 
 }  // namespace
 
-bool is_platform_page(std::string_view address, const config::Context& context) {
-  const auto url = config::Url::parse(address);
+bool is_platform_page(const config::PageAddress& address, const config::Context& context) {
+  const auto url = address.url();
   if (!url) return false;
   if (shell::classify_page(address, context) == shell::PageKind::Local) return true;
   const auto& origins = context.page_permissions.grant.remote_origins;
@@ -55,22 +55,22 @@ bool is_platform_page(std::string_view address, const config::Context& context) 
                      [&](const config::UrlPattern& pattern) { return pattern.matches(*url); });
 }
 
-std::optional<std::string> question_text(std::string_view origin, Feature feature,
+std::optional<std::string> question_text(const config::PageAddress& origin, Feature feature,
                                          const config::Context& context) {
   if (!is_asked(feature)) return std::nullopt;
-  const auto url = config::Url::parse(origin);
+  const auto url = origin.url();
   std::string who;
   if (url && url->scheme == context.local_scheme) {
     who = context.product_name;
   } else if (url && !url->host.empty()) {
     who = shown_name(*url);
   } else {
-    who = std::string(origin);
+    who = origin.text;
   }
   return who + std::string(request_words(feature));
 }
 
-Decision PermissionPolicy::decide(std::string_view origin, Feature feature) const {
+Decision PermissionPolicy::decide(const config::PageAddress& origin, Feature feature) const {
   if (!is_platform_page(origin, context_)) return Decision::Deny;
   if (feature == Feature::Notifications || feature == Feature::Clipboard) return Decision::Grant;
   if (!is_asked(feature)) return Decision::Deny;
@@ -82,13 +82,13 @@ Decision PermissionPolicy::decide(std::string_view origin, Feature feature) cons
   return Decision::Ask;
 }
 
-void PermissionPolicy::remember(std::string_view origin, Feature feature, bool allowed) {
+void PermissionPolicy::remember(const config::PageAddress& origin, Feature feature, bool allowed) {
   if (!is_asked(feature) || !is_platform_page(origin, context_)) return;
   if (auto key = key_of(origin, feature)) answers_[*key] = allowed;
 }
 
-std::optional<PermissionPolicy::Key> PermissionPolicy::key_of(std::string_view origin, Feature feature) {
-  const auto url = config::Url::parse(origin);
+std::optional<PermissionPolicy::Key> PermissionPolicy::key_of(const config::PageAddress& origin, Feature feature) {
+  const auto url = origin.url();
   if (!url) return std::nullopt;
   // An origin is its scheme, host and port: a path or an explicit default port changes nothing.
   std::string name = url->scheme + "://" + url->host;

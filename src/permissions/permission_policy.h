@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "config/context.h"
+#include "config/url.h"
 
 namespace quillomar::permissions {
 
@@ -32,11 +33,11 @@ enum class Decision { Grant, Deny, Ask };
 // page by the page bridge's rules (the private scheme, the origin of the base address), or an
 // address matching one of the grant's remote origin patterns. An address that does not parse
 // belongs to neither. address is what the web view knows, never what a page says of itself.
-bool is_platform_page(std::string_view address, const config::Context& context);
+bool is_platform_page(const config::PageAddress& address, const config::Context& context);
 
 // The question put to the user, such as "app.quillomar.ai wants to use your microphone". The
 // application's own pages are named by the product name. Nothing for a feature never asked about.
-std::optional<std::string> question_text(std::string_view origin, Feature feature,
+std::optional<std::string> question_text(const config::PageAddress& origin, Feature feature,
                                          const config::Context& context);
 
 // Event-loop thread only (not synchronised).
@@ -48,15 +49,15 @@ class PermissionPolicy {
   // Platform pages: notifications and the clipboard granted; microphone, camera, both, and
   // screen capture asked, unless the user already answered for this origin and feature in this
   // run; everything else denied. Every other origin: everything denied.
-  Decision decide(std::string_view origin, Feature feature) const;
+  Decision decide(const config::PageAddress& origin, Feature feature) const;
 
   // Keeps the user's answer for origin (by scheme, host and port) and feature until the process
   // ends. Ignored for anything decide() would not ask about.
-  void remember(std::string_view origin, Feature feature, bool allowed);
+  void remember(const config::PageAddress& origin, Feature feature, bool allowed);
 
  private:
   using Key = std::pair<std::string, Feature>;
-  static std::optional<Key> key_of(std::string_view origin, Feature feature);
+  static std::optional<Key> key_of(const config::PageAddress& origin, Feature feature);
 
   const config::Context& context_;
   std::map<Key, bool> answers_;

@@ -6,7 +6,7 @@
 
 namespace quillomar::permissions {
 
-void PermissionRequests::request(std::string origin, Feature feature, Answer answer) {
+void PermissionRequests::request(config::PageAddress origin, Feature feature, Answer answer) {
   const Decision decision = policy_.decide(origin, feature);
   if (decision != Decision::Ask) {
     answer(decision == Decision::Grant);
@@ -26,7 +26,7 @@ void PermissionRequests::ask_front() {
   }
   const Pending& front = pending_.front();
   const auto question = question_text(front.origin, front.feature, context_);
-  prompt_.ask(question.value_or(front.origin), [this](bool allowed) { on_answer(allowed); });
+  prompt_.ask(question.value_or(front.origin.text), [this](bool allowed) { on_answer(allowed); });
 }
 
 void PermissionRequests::on_answer(bool allowed) {

@@ -34,13 +34,13 @@ class PermissionRequests {
   // Answers the request of the page at origin for feature exactly once: at once when the policy
   // decides by itself, otherwise after the user's answer. Requests waiting behind the question
   // for the same origin and feature take its answer without a question of their own.
-  void request(std::string origin, Feature feature, Answer answer);
+  void request(config::PageAddress origin, Feature feature, Answer answer);
 
   const PermissionPolicy& policy() const { return policy_; }
 
  private:
   struct Pending {
-    std::string origin;
+    config::PageAddress origin;
     Feature feature;
     Answer answer;
   };

@@ -22,10 +22,10 @@ constexpr BridgeChannel kChannel{"quillomar_bridge", "call", "answered", "opened
 // the address of a new navigation as soon as it starts, and its history's current item moves to
 // the target of a back or forward navigation before that commits; when the two differ a
 // navigation is under way and the call is held to both.
-std::vector<std::string> page_addresses(QWebEnginePage* page) {
+std::vector<config::PageAddress> page_addresses(QWebEnginePage* page) {
   const QWebEngineHistoryItem current = page->history()->currentItem();
-  std::string committed = current.isValid() ? page_address(current.url()) : "";
-  std::string shown = page_address(page->url());
+  config::PageAddress committed = current.isValid() ? page_address(current.url()) : config::PageAddress();
+  config::PageAddress shown = page_address(page->url());
   if (committed == shown) return {committed};
   return {committed, shown};
 }

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "qt/page_address.h"
+
 namespace quillomar::shell::qt {
 namespace {
 
@@ -35,14 +37,12 @@ std::optional<Feature> feature_of(QWebEnginePage::Feature feature) {
   return std::nullopt;
 }
 
-std::string text_of(const QUrl& url) { return url.toString(QUrl::FullyEncoded).toStdString(); }
-
 // Script access to the clipboard and full screen follow the page shown. A page without full-screen
 // support has its requests rejected by the engine at once; one refused by the embedder instead
 // would wait for an answer forever.
 void follow_page_settings(QWebEnginePage* page, const config::Context& context) {
   auto apply = [page, &context](const QUrl& url) {
-    const bool allowed = permissions::is_platform_page(text_of(url), context);
+    const bool allowed = permissions::is_platform_page(page_address(url), context);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, allowed);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, allowed);
     page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, allowed);
@@ -106,7 +106,7 @@ void apply_permissions(QWebEnginePage* page, permissions::PermissionRequests& re
                      }
                      // The page may be gone by the time the user answers.
                      QPointer<QWebEnginePage> target = page;
-                     requests.request(text_of(origin), *feature, [target, origin, qt_feature](bool granted) {
+                     requests.request(page_address(origin), *feature, [target, origin, qt_feature](bool granted) {
                        if (!target) return;
                        target->setFeaturePermission(origin, qt_feature,
                                                     granted ? QWebEnginePage::PermissionGrantedByUser

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <csignal>
@@ -365,6 +366,55 @@ TEST_F(LoginAgent, TemporaryFileLeftByAnEarlierProcessDoesNotBlockTheWrite) {
   EXPECT_EQ(read_file(file), expected_text("/opt/q", "false"));
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"io.quillomar.desktop.plist"});
 }
+
+// The id of a process that has ended (and was reaped), for a temporary file whose writer is gone.
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) std::_Exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+struct LeftoverRow {
+  std::string name;
+  std::function<std::string()> entry;  // a file in the agent's folder before the write
+  bool removed;
+};
+
+void PrintTo(const LeftoverRow& row, std::ostream* os) { *os << row.name; }
+
+class Leftovers : public LoginAgent, public ::testing::WithParamInterface<LeftoverRow> {};
+
+// Each write killed before its rename leaves a temporary file; the next write clears those of
+// writers that have ended, and nothing else.
+TEST_P(Leftovers, NextWriteRemovesOnlyTemporariesOfEndedWriters) {
+  fs::create_directories(folder);
+  const std::string entry = GetParam().entry();
+  write_file(folder / entry, "cut");
+  set_autostart_enabled(false, fixed_path("/opt/q"));
+  EXPECT_EQ(read_file(file), expected_text("/opt/q", "false"));
+  std::vector<std::string> expected{"io.quillomar.desktop.plist"};
+  if (!GetParam().removed) expected.push_back(entry);
+  std::vector<std::string> found = folder_entries();
+  std::sort(expected.begin(), expected.end());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, expected);
+}
+
+const std::string kTemporary = ".io.quillomar.desktop.plist.tmp-";
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, Leftovers,
+    ::testing::Values(
+        LeftoverRow{"EndedWriter", [] { return kTemporary + std::to_string(ended_process()); }, true},
+        LeftoverRow{"RunningWriter", [] { return kTemporary + "1"; }, false},
+        LeftoverRow{"OtherFilesTemporary",
+                    [] { return ".io.quillomar.other.plist.tmp-" + std::to_string(ended_process()); }, false},
+        LeftoverRow{"NotAProcessId", [] { return kTemporary + "12x"; }, false},
+        LeftoverRow{"NoProcessId", [] { return kTemporary; }, false},
+        LeftoverRow{"WithoutTheDot",
+                    [] { return "io.quillomar.desktop.plist.tmp-" + std::to_string(ended_process()); }, false}),
+    [](const auto& info) { return info.param.name; });
 
 [[noreturn]] void write_on_a_full_disk() {
   std::signal(SIGXFSZ, SIG_IGN);

@@ -73,7 +73,7 @@ class Bridge : public ::testing::Test {
   // What the bridge script of a new document does first: it announces the document, which the
   // shell then knows at these addresses.
   void announce(std::vector<std::string> addresses, std::string window = "main", std::string doc = "doc1") {
-    bridge.document_opened(kKey.text(), {window, window, std::move(doc)}, addresses);
+    bridge.document_opened(kKey.text(), {window, window, std::move(doc)}, {addresses.begin(), addresses.end()});
   }
 };
 
@@ -179,6 +179,45 @@ TEST(PageClassification, LocalIsThePrivateSchemeAndTheBaseOrigin) {
   EXPECT_EQ(classify_page("file:///etc/passwd", context), PageKind::Remote);
   EXPECT_EQ(classify_page("not an address", context), PageKind::Remote);
 }
+
+// The web view's own split of the address decides; its text only has to agree with the parts.
+struct SplitCase {
+  const char* name;
+  config::PageAddress address;
+  PageKind kind;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+class SplitAddress : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitAddress, TheRulesGoByTheWebViewsParts) {
+  auto context = config::build_context(shell::command_list()).value();
+  const SplitCase& c = GetParam();
+  EXPECT_EQ(classify_page(c.address, context), c.kind);
+  const AccessDecision decision = check_access(context, c.address, "main", "check_online_status");
+  EXPECT_EQ(decision.route, c.kind == PageKind::Local ? AccessDecision::Route::Program : AccessDecision::Route::Refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, SplitAddress,
+    ::testing::Values(
+        SplitCase{"parts_and_text_agree", {"https", "app.quillomar.ai", std::nullopt, "https://app.quillomar.ai/chat"},
+                  PageKind::Local},
+        SplitCase{"explicit_default_port", {"https", "app.quillomar.ai", 443, "https://app.quillomar.ai:443/chat"},
+                  PageKind::Local},
+        SplitCase{"private_scheme", {"quill", "localhost", std::nullopt, "quill://localhost/index.html#/chat"},
+                  PageKind::Local},
+        SplitCase{"host_differs_from_text", {"https", "evil.example", std::nullopt, "https://app.quillomar.ai/chat"},
+                  PageKind::Remote},
+        SplitCase{"port_differs_from_text", {"https", "app.quillomar.ai", 8443, "https://app.quillomar.ai/chat"},
+                  PageKind::Remote},
+        SplitCase{"scheme_differs_from_text", {"http", "app.quillomar.ai", std::nullopt, "https://app.quillomar.ai/chat"},
+                  PageKind::Remote},
+        SplitCase{"text_with_a_backslash_in_the_host",
+                  {"https", "app.quillomar.ai", std::nullopt, "https://app.quillomar.ai\\/chat"}, PageKind::Remote},
+        SplitCase{"no_address", {}, PageKind::Remote}),
+    [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- the key
 
@@ -378,7 +417,7 @@ TEST_P(CallingDocument, IsHeldToItsAnnouncedAddressesAndTheCurrentOnes) {
   const DocumentCase& c = GetParam();
   announce(c.announced);
   PageCall late = call("", c.command);
-  late.page_addresses = c.now;
+  late.page_addresses.assign(c.now.begin(), c.now.end());
   Answers answers;
   bridge.receive(late, answers.deliver());
   EXPECT_EQ(answers.first(), c.expected);
