@@ -19,7 +19,9 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${SANITIZER_PACKAG
 
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# die_after_fork=0: the death tests fork a process that has threads and end it in a fatal error;
+# the runtime would otherwise refuse the child's own threads before the error is reached.
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0
 
 # Tests that starve their process of what the sanitizer runtimes need themselves: descriptors (the
 # runtime checks memory and starts its symbolizer through new ones, and reports a false fault
@@ -28,14 +30,14 @@ STARVING='^(GuardListener[A-Za-z]*\.AcceptErrorsNeitherEndNorSpinTheLoop|SpawnDe
 
 if [[ " $KINDS " == *" asan "* ]]; then
   build_sanitized asan
-  (cd "$ROOT/build-asan" && ctest -L unit -E "$STARVING" --output-on-failure)
+  (cd "$ROOT/build-asan" && ctest -L unit -E "$STARVING" -j "$(nproc)" --output-on-failure)
 fi
 
 if [[ " $KINDS " == *" tsan "* ]]; then
   build_sanitized tsan quillomar_thread_tests
   # ThreadSanitizer's runtime of this clang needs the narrower address layout of a process without
   # address-space randomisation.
-  (cd "$ROOT/build-tsan" && setarch "$(uname -m)" -R ctest -L threads -E "$STARVING" --output-on-failure)
+  (cd "$ROOT/build-tsan" && setarch "$(uname -m)" -R ctest -L threads -E "$STARVING" -j "$(nproc)" --output-on-failure)
 fi
 
 if [ "$FUZZ_SECONDS" -gt 0 ]; then

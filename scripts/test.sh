@@ -12,6 +12,4 @@ FUZZ_SECONDS_EACH=20
 ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 build_project
 (cd "$ROOT/build" && ctest --output-on-failure)
-# Not yet the ThreadSanitizer build: the tests that wait for the thread count to return to where it
-# was do not allow for the runtime's own background thread, and fail under it.
-bash "$ROOT/scripts/sanitizers.sh" "$FUZZ_SECONDS_EACH" asan
+bash "$ROOT/scripts/sanitizers.sh" "$FUZZ_SECONDS_EACH"

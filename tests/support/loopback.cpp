@@ -132,6 +132,13 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
 }
 
 int thread_count() {
+  // A sanitizer's runtime starts a thread of its own when the process makes its first thread; one
+  // thread made and joined before the first count puts that thread into every count.
+  static const bool runtime_started = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)runtime_started;
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
