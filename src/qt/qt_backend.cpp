@@ -43,8 +43,8 @@
 namespace quillomar::shell::qt {
 namespace {
 
-// How long the setup step waits for the window and its page to appear before it runs all the same.
-constexpr std::chrono::milliseconds kSetupWaitForAppearance{2000};
+// How long the setup step waits for the window to appear before it runs all the same.
+constexpr std::chrono::milliseconds kSetupWaitForWindow{2000};
 
 // The default window icon together with the larger sizes of the icon set.
 QIcon window_icon(const config::Context& context) { return application_icon(context.default_window_icon); }
@@ -184,15 +184,13 @@ class QtBackend : public Backend {
         MainWindow* made = create_window(*app, profile, bridge, permissions, context, window);
         if (!shown && made->isVisible()) shown = made;
       }
-      QWebEnginePage* page = shown ? shown->view()->page() : nullptr;
       // Nothing of the setup step (login agent file, guard listener, tray, first choice of page)
-      // is needed before the window and its page appear, and all of it holds the event loop that
-      // draws the one and takes part in loading the other.
-      run_after_first_appearance(shown, page, [&] {
+      // is needed before the window appears, and all of it holds the event loop that draws it.
+      run_after_first_exposure(shown, [&] {
         run_setup_step(app->builder(), handle);
         base::trace_startup("setup step done");
         release_startup_memory();
-      }, kSetupWaitForAppearance);
+      }, kSetupWaitForWindow);
     });
     const int status = QApplication::exec();
     // Whatever ended the loop, no half-written download stays behind.
