@@ -243,6 +243,15 @@ void FakeShell::drain() {
   }
 }
 
+void FakeShell::discard_pending() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped.swap(tasks_);
+  }
+  // Destroyed here, outside the lock: a task may hold the last reference to something that posts.
+}
+
 size_t FakeShell::pending_tasks() {
   std::lock_guard lock(mutex_);
   return tasks_.size();

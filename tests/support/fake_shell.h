@@ -69,6 +69,9 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
   // Runs the tasks posted so far (and those they post) on the calling thread.
   void drain();
   size_t pending_tasks();
+  // Drops the queued tasks unrun. They hold application handles, which hold the shell: a test ends
+  // with this once its threads are stopped, so that nothing it queued keeps the shell alive.
+  void discard_pending();
 
   // Delivers a close request for the window to the builder's window-event handlers and closes
   // it unless one of them prevented that. Answers whether the window closed.

@@ -81,6 +81,12 @@ class PageSourceTest {
   std::optional<ReconnectMonitor> monitor;
 
   PageSourceTest() { add_main_window(kStartPage, /*visible=*/true); }
+  // The monitor is stopped first; then what the threads left queued is dropped, since each such
+  // task holds the application handle and with it the shell.
+  ~PageSourceTest() {
+    monitor.reset();
+    shell->discard_pending();
+  }
 
   void add_main_window(const std::string& url, bool visible) {
     shell->add_window("main", {.visible = visible, .minimized = !visible, .focused = visible, .url = url});
