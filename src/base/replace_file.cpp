@@ -95,6 +95,9 @@ bool replace_file(const std::string& path, std::string_view text) {
   const std::string temporary = folder + "." + name + std::string(kTemporaryMark) + std::to_string(::getpid());
   struct stat old {};
   const bool replaces_a_file = ::stat(file->c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // A file that already holds the text is left as it is: rewriting it would change nothing but
+  // its times, and the sync costs tens of milliseconds on a busy disk.
+  if (replaces_a_file && std::size_t(old.st_size) == text.size() && read_whole_file(*file) == text) return true;
 
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0 && errno == EEXIST) {

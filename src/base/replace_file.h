@@ -19,7 +19,8 @@ std::optional<std::string> read_whole_file(const std::string& path);
 // its permission bits; a new
 // one gets 0666 less the file-creation mask. When path is a symbolic link, the file it finally
 // leads to is replaced and the link stays; a link that leads nowhere is left alone and nothing is
-// written. Answers whether the file now holds text.
+// written. A regular file that already holds exactly text is not written at all. Answers whether
+// the file now holds text.
 bool replace_file(const std::string& path, std::string_view text);
 
 }  // namespace quillomar::base

@@ -471,6 +471,19 @@ TEST_F(SetupStepLoginAgent, HandEditedFileIsRewrittenOn) {
   EXPECT_EQ(read_file(file), expected_text(this_executable(), "true"));
 }
 
+// A later start from the same place finds the file as it would write it, and leaves it alone:
+// no new file is renamed over it.
+TEST_F(SetupStepLoginAgent, LaterStartFromTheSamePlaceLeavesTheFileAsItIs) {
+  run_setup_step();
+  struct stat first {};
+  ASSERT_EQ(::stat(file.c_str(), &first), 0);
+  run_setup_step();
+  struct stat second {};
+  ASSERT_EQ(::stat(file.c_str(), &second), 0);
+  EXPECT_EQ(second.st_ino, first.st_ino);
+  EXPECT_EQ(read_file(file), expected_text(this_executable(), "true"));
+}
+
 // --- UTF-8 ---------------------------------------------------------------------------------
 
 struct Utf8Row {
