@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-"""Helpers that act on the app's page as a user would, through the DevTools input domain."""
+"""Helpers that start the app on its live page and act on the page as a user would, through the DevTools
+input domain."""
 import json
 
 from conftest import LIVE_URL, wait_for
