@@ -10,19 +10,9 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
 count=${2:-10000}
 source "$here/netns.sh"
-app="$build/quillomar-desktop"
-[[ -x "$app" ]] || { echo "no executable at $app: build first" >&2; exit 1; }
-
-work=$(mktemp -d)
-ns="qdflood$$"
-cleanup() {
-  bench_running_copy_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_running_copy_setup "${1:-}" qdflood
 
 bench_running_copy "$ns" "$app" "$work" app.quillomar.ai quillomar.ai
 app_pid=$bench_app_pid

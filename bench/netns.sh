@@ -4,6 +4,8 @@
 # the program's running copy inside one.
 # Sourced by the benchmark scripts.
 
+bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 # bench_netns_add NAME < hosts
 bench_netns_add() {
   ip netns add "$1"
@@ -48,4 +50,23 @@ bench_running_copy_stop() {
     wait "$bench_app_pid" 2>/dev/null || true
   fi
   if [[ -n "${bench_ns:-}" ]]; then bench_netns_delete "$bench_ns"; fi
+}
+
+# bench_running_copy_setup BUILD_DIR NS_PREFIX: what a benchmark of the running copy starts with.
+# Sets app (the program in BUILD_DIR, by default the build folder beside bench/; the script ends if
+# it is not built), work (a scratch folder) and ns (a namespace name unique to this run), and ends
+# the running copy and removes both on exit.
+bench_running_copy_setup() {
+  local build
+  build=$(cd "${1:-$bench_dir/../build}" && pwd)
+  app="$build/quillomar-desktop"
+  [[ -x "$app" ]] || { echo "no executable at $app: build first" >&2; exit 1; }
+  work=$(mktemp -d)
+  ns="$2$$"
+  trap bench_running_copy_cleanup EXIT
+}
+
+bench_running_copy_cleanup() {
+  bench_running_copy_stop
+  rm -rf "$work"
 }

@@ -10,8 +10,8 @@ import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "desktop"))
-from conftest import (LIVE_URL, certs, desktop, launch, netns, platform,  # noqa: E402,F401  (fixtures)
-                      wait_for)
+from conftest import certs, desktop, launch, netns, platform, wait_for  # noqa: E402,F401  (fixtures)
+from page_input import open_live_page  # noqa: E402
 
 BRIDGE = "window.__quillomar_bridge__"
 
@@ -63,10 +63,7 @@ def run(devtools, template, cmd, count):
 
 
 def test_page_call_figures(launch, platform):
-    platform.up()
-    app = launch()
-    devtools = app.devtools()
-    app.wait_url(LIVE_URL)
+    _, devtools, _ = open_live_page(launch, platform, loaded=False)
     wait_for(lambda: devtools.evaluate(f"typeof {BRIDGE}", await_promise=False) == ("ok", "object"), 30)
 
     print()

@@ -19,8 +19,8 @@ import threading
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "desktop"))
-from conftest import (LIVE_URL, certs, desktop, launch, netns, platform,  # noqa: E402,F401  (fixtures)
-                      wait_for)
+from conftest import certs, desktop, launch, netns, platform, wait_for  # noqa: E402,F401  (fixtures)
+from page_input import open_live_page  # noqa: E402
 
 BRIDGE = "window.__quillomar_bridge__"
 CALLS = 10000
@@ -103,11 +103,7 @@ class LoopPinger:
 
 
 def test_page_bridge_flood(launch, platform, desktop):
-    platform.up()
-    app = launch()
-    window = app.window()
-    devtools = app.devtools()
-    app.wait_url(LIVE_URL)
+    app, devtools, window = open_live_page(launch, platform, loaded=False)
     wait_for(lambda: devtools.evaluate(f"typeof {BRIDGE}", await_promise=False) == ("ok", "object"), 30)
     devtools.evaluate(f"{BRIDGE}.invoke('window.title')")  # everything the first call sets up
     print(f"\nwindow {window:#x} ready; flooding", flush=True)

@@ -11,19 +11,9 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
 runs=${2:-200}
 source "$here/netns.sh"
-app="$build/quillomar-desktop"
-[[ -x "$app" ]] || { echo "no executable at $app: build first" >&2; exit 1; }
-
-work=$(mktemp -d)
-ns="qdbench$$"
-cleanup() {
-  bench_running_copy_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_running_copy_setup "${1:-}" qdbench
 
 # The two helpers, built with the same compiler and optimisation as a release build.
 c++ -std=c++20 -O2 -o "$work/bare_wake" "$here/bare_wake.cpp"

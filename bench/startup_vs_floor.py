@@ -21,7 +21,6 @@ printed before and after. QT_QUICK_BACKEND=software is a property of this displa
 set for both.
 """
 import argparse
-import contextlib
 import os
 import pathlib
 import shutil
@@ -36,59 +35,11 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parent / "tests" / "desktop"))
 import process_tree  # noqa: E402
-from conftest import (PLATFORM_NAMES, Desktop, NetNs, _free_display, _has_tray_owner, _kill,  # noqa: E402
-                      make_home, wait_for)
+from conftest import NetNs, _kill, make_certs, make_home, running_desktop, wait_for  # noqa: E402
 from x_map_watch import MapWatch  # noqa: E402
 
 LIVE_URL = "https://app.quillomar.ai/chat"
 TRACE = "quillomar-startup "
-
-
-def ssl_certs(folder):
-    """A throw-away CA and a certificate for the platform's names signed by it."""
-    def ssl_run(*args):
-        subprocess.run(["openssl", *args], cwd=folder, check=True, capture_output=True, timeout=60)
-    ssl_run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
-            "-days", "2", "-subj", "/CN=Quillomar Bench CA")
-    ssl_run("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
-            "-subj", "/CN=app.quillomar.ai")
-    (folder / "san.ext").write_text("subjectAltName=" + ",".join(f"DNS:{n}" for n in PLATFORM_NAMES) +
-                                    "\nextendedKeyUsage=serverAuth\n")
-    ssl_run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-            "-out", "server.pem", "-days", "2", "-extfile", "san.ext")
-    return folder
-
-
-@contextlib.contextmanager
-def virtual_desktop(base):
-    """Xvfb, a private session bus, openbox and trayer, as the desktop tests have them."""
-    display = _free_display()
-    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
-    env.update(DISPLAY=f":{display}", XDG_RUNTIME_DIR=str(base / "runtime"))
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-    procs = []
-
-    def start(args):
-        procs.append(subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                      start_new_session=True))
-    try:
-        start(["Xvfb", f":{display}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"])
-        wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 20, message="Xvfb")
-        bus = base / "bus"
-        start(["dbus-daemon", "--session", "--nofork", f"--address=unix:path={bus}"])
-        wait_for(bus.exists, 20, message="dbus")
-        env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={bus}"
-        start(["openbox", "--sm-disable"])
-        desktop = Desktop(env)
-        wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in desktop.x("xprop", "-root", check=False), 20,
-                 message="openbox")
-        start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
-               "--SetDockType", "true", "--expand", "true"])
-        wait_for(lambda: _has_tray_owner(desktop), 20, message="the tray host")
-        yield desktop
-    finally:
-        for proc in reversed(procs):
-            _kill(proc)
 
 
 class ChatPlatform:
@@ -271,8 +222,8 @@ def inside(args):
     build = pathlib.Path(args.build).resolve()
     base = pathlib.Path(tempfile.mkdtemp(prefix="startup-bench-"))
     try:
-        certs = ssl_certs(base)
-        with virtual_desktop(base) as desktop:
+        certs = make_certs(base, "Quillomar Bench CA")
+        with running_desktop(base) as desktop:
             platform = ChatPlatform(certs)
             watch = MapWatch(desktop.env["DISPLAY"])
             try:

@@ -3,8 +3,7 @@
 import os
 import stat
 
-from conftest import LIVE_URL
-from page_input import wait_loaded
+from page_input import open_live_page
 
 
 def fake_browser(tmp_path):
@@ -23,14 +22,11 @@ def opener_env(bin_dir):
     return {"PATH": f"{bin_dir}:{os.environ['PATH']}", "BROWSER": str(bin_dir / "xdg-open")}
 
 
-def launch_with_opener(launch, platform, tmp_path):
-    """The app on the live page with a recording xdg-open on its PATH; (app, devtools, record)."""
-    platform.up()
+def launch_with_opener(launch, platform, tmp_path, loaded=True):
+    """The app on the live page (loaded unless loaded is False) with a recording xdg-open on its PATH;
+    (app, devtools, record)."""
     bin_dir, record = fake_browser(tmp_path)
-    app = launch(extra_env=opener_env(bin_dir))
-    devtools = app.devtools()
-    app.wait_url(LIVE_URL)
-    wait_loaded(devtools)
+    app, devtools, _ = open_live_page(launch, platform, loaded, extra_env=opener_env(bin_dir))
     return app, devtools, record
 
 

@@ -1,13 +1,27 @@
 # SPDX-License-Identifier: MIT
-"""Helpers that act on the app's page as a user would, through the DevTools input domain."""
+"""Helpers that start the app on its live page and act on the page as a user would, through the DevTools
+input domain."""
 import json
 
-from conftest import wait_for
+from conftest import LIVE_URL, wait_for
 
 
 def wait_loaded(devtools, timeout=30):
     wait_for(lambda: devtools.evaluate("document.readyState", await_promise=False)[1] == "complete", timeout,
              interval=0.2, message="the page to load")
+
+
+def open_live_page(launch, platform, loaded=True, **launch_args):
+    """The platform up and the app started on its live page, loaded unless loaded is False (then only
+    its address is reached); launch_args go to launch. (app, devtools, main window id)."""
+    platform.up()
+    app = launch(**launch_args)
+    wid = app.window()
+    devtools = app.devtools()
+    app.wait_url(LIVE_URL)
+    if loaded:
+        wait_loaded(devtools)
+    return app, devtools, wid
 
 
 def add_html(devtools, html):

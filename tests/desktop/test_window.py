@@ -5,6 +5,7 @@ import time
 import pytest
 
 from conftest import LIVE_URL, wait_for
+from page_input import open_live_page
 
 
 def test_window_opens_centred_at_its_size_on_the_live_page(launch, desktop, platform):
@@ -63,13 +64,7 @@ def test_private_scheme_answers_not_found(launch, address):
 
 
 def test_zoom_shortcuts_are_off(launch, platform, desktop):
-    platform.up()
-    app = launch()
-    wid = app.window()
-    devtools = app.devtools()
-    app.wait_url(LIVE_URL)
-    wait_for(lambda: devtools.evaluate("document.readyState", await_promise=False)[1] == "complete", 20,
-             message="the page to load")
+    _, devtools, wid = open_live_page(launch, platform)
     desktop.x("xdotool", "mousemove", "--window", str(wid), "600", "400")
     desktop.x("xdotool", "key", "--window", str(wid), "ctrl+plus", "ctrl+equal", "ctrl+minus")
     desktop.x("xdotool", "keydown", "ctrl", "click", "4", "click", "4", "click", "5", "keyup", "ctrl")

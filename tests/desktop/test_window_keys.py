@@ -3,7 +3,7 @@
 import pytest
 
 from conftest import LIVE_URL, wait_for
-from page_input import add_html, wait_loaded
+from page_input import add_html, open_live_page
 
 SECOND_URL = "https://app.quillomar.ai/second"
 
@@ -11,12 +11,7 @@ SECOND_URL = "https://app.quillomar.ai/second"
 @pytest.fixture
 def focused(launch, platform, desktop):
     """The app on the live page with its window focused: (app, devtools, window id)."""
-    platform.up()
-    app = launch()
-    wid = app.window()
-    devtools = app.devtools()
-    app.wait_url(LIVE_URL)
-    wait_loaded(devtools)
+    app, devtools, wid = open_live_page(launch, platform)
     wait_for(lambda: desktop.is_shown(wid) and desktop.is_focused(wid), 20, message="the window focused")
     return app, devtools, wid
 

@@ -13,13 +13,17 @@
 
 namespace quillomar::testing {
 
-// Records answers, from any thread, and waits for them.
-class Recording : public shell::Resolver {
+// Answers of any type recorded from any thread, and a wait for the first of them.
+template <typename Answer>
+class AnswerLog {
  public:
-  void resolve(std::string json) override { record("resolve " + json); }
-  void reject(std::string message) override { record("reject " + message); }
-
-  std::optional<std::string> wait(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  void add(Answer answer) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(std::move(answer));
+    changed_.notify_all();
+  }
+  // The first answer, waiting up to timeout for it.
+  std::optional<Answer> first(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, timeout, [&] { return !answers_.empty(); });
     if (answers_.empty()) return std::nullopt;
@@ -31,14 +35,24 @@ class Recording : public shell::Resolver {
   }
 
  private:
-  void record(std::string answer) {
-    std::lock_guard lock(mutex_);
-    answers_.push_back(std::move(answer));
-    changed_.notify_all();
-  }
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::string> answers_;
+  std::vector<Answer> answers_;
+};
+
+// Records a resolver's answers ("resolve JSON" or "reject MESSAGE"), from any thread, and waits for them.
+class Recording : public shell::Resolver {
+ public:
+  void resolve(std::string json) override { log_.add("resolve " + json); }
+  void reject(std::string message) override { log_.add("reject " + message); }
+
+  std::optional<std::string> wait(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    return log_.first(timeout);
+  }
+  std::size_t count() { return log_.count(); }
+
+ private:
+  AnswerLog<std::string> log_;
 };
 
 // Keeps the first answer a command gives, on the calling thread: (resolved?, JSON or message).

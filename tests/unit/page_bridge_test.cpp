@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <regex>
 
@@ -15,6 +13,7 @@
 #include "config/settings.h"
 #include "support/fake_desktop.h"
 #include "support/fake_page_objects.h"
+#include "support/recording_resolver.h"
 
 namespace quillomar::shell {
 namespace {
@@ -30,31 +29,12 @@ struct Answer {
 void PrintTo(const Answer& a, std::ostream* os) { *os << (a.ok ? "resolved " : "rejected ") << a.payload; }
 
 // Collects what deliver receives, from any thread.
-class Answers {
+class Answers : public testing::AnswerLog<Answer> {
  public:
   CallResolver::Deliver deliver() {
-    return [this](bool ok, std::string payload) {
-      std::lock_guard lock(mutex_);
-      answers_.push_back({ok, std::move(payload)});
-      changed_.notify_all();
-    };
+    return [this](bool ok, std::string payload) { add({ok, std::move(payload)}); };
   }
-  // The first answer, waiting up to timeout for it.
-  std::optional<Answer> first(std::chrono::milliseconds timeout = 5s) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, timeout, [&] { return !answers_.empty(); });
-    if (answers_.empty()) return std::nullopt;
-    return answers_.front();
-  }
-  std::size_t count() {
-    std::lock_guard lock(mutex_);
-    return answers_.size();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Answer> answers_;
+  std::optional<Answer> first(std::chrono::milliseconds timeout = 5s) { return AnswerLog::first(timeout); }
 };
 
 const BridgeKey kKey = BridgeKey::from_bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa,
