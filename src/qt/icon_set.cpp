@@ -40,4 +40,9 @@ QIcon application_icon(const std::optional<config::RgbaImage>& default_window_ic
   return (*made)->icon;
 }
 
+QIcon start_icon(const std::optional<config::RgbaImage>& default_window_icon) {
+  if (!default_window_icon) return {};
+  return icon_from_rgba(*default_window_icon).value_or(QIcon());
+}
+
 }  // namespace quillomar::shell::qt

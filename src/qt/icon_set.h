@@ -17,4 +17,9 @@ inline constexpr int kIconSetSizes[] = {32, 48, 64, 128, 256, 512};
 // beside it; nothing when the configuration has no default window icon.
 QIcon application_icon(const std::optional<config::RgbaImage>& default_window_icon);
 
+// The configuration's default window icon alone, which needs no decoding: what windows show
+// until the whole set is given to them (the larger sizes are over a megabyte of pixels that an
+// X11 window manager reads in full when the window appears).
+QIcon start_icon(const std::optional<config::RgbaImage>& default_window_icon);
+
 }  // namespace quillomar::shell::qt

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QImage>
+#include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
@@ -18,6 +19,7 @@
 #include "commands/page_bridge.h"
 #include "config/settings.h"
 #include "qt/after_first_exposure.h"
+#include "qt/after_first_load.h"
 #include "permissions/permission_requests.h"
 #include "qt/bridge_endpoint.h"
 #include "qt/desktop_notifications.h"
@@ -46,15 +48,32 @@ namespace {
 // How long the setup step waits for the window to appear before it runs all the same.
 constexpr std::chrono::milliseconds kSetupWaitForWindow{2000};
 
-// The default window icon together with the larger sizes of the icon set.
-QIcon window_icon(const config::Context& context) { return application_icon(context.default_window_icon); }
+// How long the larger sizes of the window icon wait for the first page load.
+constexpr std::chrono::milliseconds kFullIconWaitForLoad{5000};
 
+// The icon of the process itself: the bundle's icon in the Dock on macOS; elsewhere the icon
+// that windows without one of their own show, starting with the configured image alone.
 QIcon process_icon(const config::Context& context) {
 #ifdef Q_OS_MACOS
   QImage icns = QImage::fromData(context.app_icon_icns.data(), int(context.app_icon_icns.size()), "ICNS");
   if (!icns.isNull()) return QIcon(QPixmap::fromImage(icns));
 #endif
-  return window_icon(context);
+  return start_icon(context.default_window_icon);
+}
+
+// Windows appear with the configured image alone; the whole icon set follows once the user sees
+// the page. Decoding it and handing it to the window manager made the window appear about 50 ms
+// later, as long as drawing it took.
+void give_whole_icon_set_after_first_load(MainWindow* window, const config::Context& context) {
+  window->setWindowIcon(start_icon(context.default_window_icon));
+  QPointer<MainWindow> target(window);
+  run_after_first_load(window->view()->page(), [target, image = context.default_window_icon] {
+    const QIcon icon = application_icon(image);
+#ifndef Q_OS_MACOS
+    QApplication::setWindowIcon(icon);
+#endif
+    if (target) target->setWindowIcon(icon);
+  }, kFullIconWaitForLoad);
 }
 
 // Website data (cookies, storage, cache) is kept per user under the application's identifier, so
@@ -94,7 +113,7 @@ MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, PageBridge& br
     dispatch_window_event(app.builder(), target, event);
     return !event.close_prevented;
   });
-  window->setWindowIcon(window_icon(context));
+  give_whole_icon_set_after_first_load(window, context);
   install_page_bridge(&app, bridge, window->view()->page(), label);
   install_window_behaviour(*window, context.local_scheme);
   apply_permissions(window->view()->page(), permissions, context);
