@@ -38,15 +38,21 @@ QVariant image_hint(const QImage& image) {
 DesktopNotifications::DesktopNotifications(QString app_name, QString app_icon, QString desktop_entry,
                                            QObject* parent)
     : QObject(parent),
-      bus_(QDBusConnection::sessionBus()),
       app_name_(std::move(app_name)),
       app_icon_(std::move(app_icon)),
-      desktop_entry_(std::move(desktop_entry)) {
-  if (!bus_.isConnected()) return;
-  bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-               SLOT(on_action_invoked(uint, QString)));
-  bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-               SLOT(on_closed(uint, uint)));
+      desktop_entry_(std::move(desktop_entry)) {}
+
+QDBusConnection& DesktopNotifications::bus() {
+  // Connected at the first notice rather than at start, where the calls to the bus held up the
+  // window by several milliseconds.
+  if (bus_) return *bus_;
+  bus_ = QDBusConnection::sessionBus();
+  if (!bus_->isConnected()) return *bus_;
+  bus_->connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                SLOT(on_action_invoked(uint, QString)));
+  bus_->connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                SLOT(on_closed(uint, uint)));
+  return *bus_;
 }
 
 void DesktopNotifications::set_fallback_tray(QSystemTrayIcon* tray) {
@@ -76,7 +82,7 @@ quint64 DesktopNotifications::show(DesktopNotice notice, quint64 replaces) {
   const quint64 id = next_id_++;
   Entry& entry = entries_[id];
   entry.notice = std::move(notice);
-  if (!bus_.isConnected()) {
+  if (!bus().isConnected()) {
     show_balloon(id);
     return id;
   }
@@ -89,7 +95,7 @@ quint64 DesktopNotifications::show(DesktopNotice notice, quint64 replaces) {
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
   call << app_name_ << replaces_server_id << app_icon_ << entry.notice.title << entry.notice.body << actions
        << hints << int(-1);
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+  auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](QDBusPendingCallWatcher* finished) {
     finished->deleteLater();
     QDBusPendingReply<uint> reply = *finished;
@@ -159,7 +165,7 @@ void DesktopNotifications::close_on_server(uint server_id) {
   QDBusMessage call =
       QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
   call << server_id;
-  bus_.asyncCall(call);
+  bus().asyncCall(call);
 }
 
 std::map<quint64, DesktopNotifications::Entry>::iterator DesktopNotifications::find_by_server_id(uint server_id) {

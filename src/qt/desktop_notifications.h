@@ -13,6 +13,7 @@
 #include <QSystemTrayIcon>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -68,7 +69,9 @@ class DesktopNotifications : public QObject {
   void close_on_server(uint server_id);
   std::map<quint64, Entry>::iterator find_by_server_id(uint server_id);
 
-  QDBusConnection bus_;
+  QDBusConnection& bus();
+
+  std::optional<QDBusConnection> bus_;  // the session bus, from the first notice on
   QString app_name_;
   QString app_icon_;
   QString desktop_entry_;

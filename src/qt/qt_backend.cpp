@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QIcon>
 #include <QImage>
-#include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
@@ -48,32 +47,37 @@ namespace {
 // How long the setup step waits for the window to appear before it runs all the same.
 constexpr std::chrono::milliseconds kSetupWaitForWindow{2000};
 
-// How long the larger sizes of the window icon wait for the first page load.
-constexpr std::chrono::milliseconds kFullIconWaitForLoad{5000};
+// How long the whole icon set waits for the first page load.
+constexpr std::chrono::milliseconds kIconSetWaitForLoad{5000};
 
-// The icon of the process itself: the bundle's icon in the Dock on macOS; elsewhere the icon
-// that windows without one of their own show, starting with the configured image alone.
-QIcon process_icon(const config::Context& context) {
+// The application's icon starts as the configured image alone, which needs no decoding; the whole
+// icon set follows once the user sees the page. Decoding the set and handing its 1.4 MB of
+// pixels to the window manager made the window appear about 50 ms later, as long as drawing it
+// took.
+void use_application_icon(QtApp& app, const config::Context& context) {
+  app.set_application_icon(start_icon(context.default_window_icon));
 #ifdef Q_OS_MACOS
+  // The Dock shows the bundle's icon.
   QImage icns = QImage::fromData(context.app_icon_icns.data(), int(context.app_icon_icns.size()), "ICNS");
-  if (!icns.isNull()) return QIcon(QPixmap::fromImage(icns));
+  if (!icns.isNull()) {
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icns)));
+    return;
+  }
 #endif
-  return start_icon(context.default_window_icon);
+  QApplication::setWindowIcon(app.application_icon());
+  QObject::connect(&app, &QtApp::application_icon_changed, qApp, [](const QIcon& icon) {
+    QApplication::setWindowIcon(icon);
+  });
 }
 
-// Windows appear with the configured image alone; the whole icon set follows once the user sees
-// the page. Decoding it and handing it to the window manager made the window appear about 50 ms
-// later, as long as drawing it took.
-void give_whole_icon_set_after_first_load(MainWindow* window, const config::Context& context) {
-  window->setWindowIcon(start_icon(context.default_window_icon));
-  QPointer<MainWindow> target(window);
-  run_after_first_load(window->view()->page(), [target, image = context.default_window_icon] {
-    const QIcon icon = application_icon(image);
-#ifndef Q_OS_MACOS
-    QApplication::setWindowIcon(icon);
-#endif
-    if (target) target->setWindowIcon(icon);
-  }, kFullIconWaitForLoad);
+void show_application_icon(QtApp& app, MainWindow* window) {
+  window->setWindowIcon(app.application_icon());
+  QObject::connect(&app, &QtApp::application_icon_changed, window, &QWidget::setWindowIcon);
+  run_after_first_load(window->view()->page(), [&app] {
+    app.set_application_icon(application_icon(app.default_window_icon));
+    // Decoding and sending the set left scratch memory free in the heap.
+    release_startup_memory();
+  }, kIconSetWaitForLoad);
 }
 
 // Website data (cookies, storage, cache) is kept per user under the application's identifier, so
@@ -113,7 +117,7 @@ MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, PageBridge& br
     dispatch_window_event(app.builder(), target, event);
     return !event.close_prevented;
   });
-  give_whole_icon_set_after_first_load(window, context);
+  show_application_icon(app, window);
   install_page_bridge(&app, bridge, window->view()->page(), label);
   install_window_behaviour(*window, context.local_scheme);
   apply_permissions(window->view()->page(), permissions, context);
@@ -162,7 +166,6 @@ class QtBackend : public Backend {
     QApplication::setDesktopFileName(QApplication::platformName().startsWith(QLatin1String("wayland"))
                                          ? desktop_file + QLatin1String(".desktop")
                                          : desktop_file);
-    QApplication::setWindowIcon(process_icon(context));
     // The application lives in the tray: hiding or closing windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     // A quit from the application menu or the session ends the application without asking the
@@ -173,6 +176,7 @@ class QtBackend : public Backend {
     shell_state_ = std::make_unique<QtApp>(std::move(builder));
     QtApp* app = shell_state_.get();
     app->default_window_icon = context.default_window_icon;
+    use_application_icon(*app, context);
     QWebEngineProfile* profile = make_profile(context, app);
     auto handle = std::make_shared<QtAppHandle>(app);
     QtDesktop desktop(app);
