@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
 """The window icon comes from the whole icon set, so every size the desktop asks for is sharp."""
+import pytest
 from Xlib import display as xdisplay
 
 from conftest import wait_for
@@ -23,7 +24,11 @@ def icon_sizes(desktop, wid):
     return sizes
 
 
-def test_window_icon_carries_every_size_of_the_set(launch, desktop):
+# The set follows the first page load, whether the page loads, fails at once (no platform), or
+# hangs (a platform that never accepts).
+@pytest.mark.parametrize("state", ["up", "down", "silent"])
+def test_window_icon_carries_every_size_of_the_set(launch, desktop, platform, state):
+    getattr(platform, state)()
     app = launch()
     wid = app.window()
     wait_for(lambda: sorted(icon_sizes(desktop, wid)) == [(s, s) for s in SIZES], 20,
