@@ -68,7 +68,7 @@ base::Result<Context> build_context(CommandList commands) {
   c.windows.push_back(main_window());
   auto pixels = icon_32_rgba();
   c.default_window_icon = RgbaImage{32, 32, {pixels.begin(), pixels.end()}};
-  c.app_icon_icns.assign(icon_icns().begin(), icon_icns().end());
+  c.app_icon_icns = icon_icns();
   c.packaged_pages = packaged_page_files();
   c.config_dir = QUILLOMAR_CONFIG_DIR;
   c.page_permissions = std::move(permissions.value());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,8 @@ struct Context {
   std::string local_scheme;
   std::vector<WindowConfig> windows;
   std::optional<RgbaImage> default_window_icon;
-  std::vector<std::uint8_t> app_icon_icns;
+  // The bundle icon compiled into the program; only macOS reads it, so it is not copied.
+  std::span<const std::uint8_t> app_icon_icns;
   std::map<std::string, std::string> packaged_pages;  // path -> content: the offline page's files
   std::string config_dir;
   PagePermissions page_permissions;  // the grant and the command table resolved from it
