@@ -2,6 +2,7 @@
 #include "qt/icon_set.h"
 
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QString>
@@ -21,7 +22,7 @@ class IconSetEngine : public QIconEngine {
 
   QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
     const int side = best_side(std::max(size.width(), size.height()));
-    QPixmap image = side == configured_.width() ? configured_ : QPixmap(path(side), "PNG");
+    QPixmap image = side == configured_.width() ? configured_ : decode(side);
     if (image.isNull()) image = configured_;
     if (image.width() > size.width() || image.height() > size.height()) {
       image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -56,7 +57,12 @@ class IconSetEngine : public QIconEngine {
   QString key() const override { return QStringLiteral("QuillomarIconSet"); }
 
  private:
-  static QString path(int side) { return QStringLiteral(":/icons/%1x%1.png").arg(side); }
+  // Read as PNG, which Qt decodes itself, without asking the image format plugins.
+  static QPixmap decode(int side) {
+    QImageReader reader(QStringLiteral(":/icons/%1x%1.png").arg(side), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+  }
 
   // The configured image for sides it covers; otherwise the smallest size of the set that covers
   // side, or the largest there is.
