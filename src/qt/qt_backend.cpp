@@ -64,10 +64,11 @@ void use_application_icon(QtApp& app, const config::Context& context) {
     return;
   }
 #endif
+  // Elsewhere only the windows without a parent that have no icon of their own show it: the tray
+  // icon's, the menus' and the balloon's. It stays the configured image: handing them the whole
+  // set later rewrote the icon of the docked tray window under the user's click, and a click
+  // could then open no menu.
   QApplication::setWindowIcon(app.application_icon());
-  QObject::connect(&app, &QtApp::application_icon_changed, qApp, [](const QIcon& icon) {
-    QApplication::setWindowIcon(icon);
-  });
 }
 
 void show_application_icon(QtApp& app, MainWindow* window) {
