@@ -6,6 +6,7 @@
 #include <QIcon>
 
 #include "qt/gui_thread.h"
+#include "qt/icon_set.h"
 #include "qt/qt_app.h"
 #include "qt/qt_icons.h"
 #include "qt/tray_activation.h"
@@ -15,18 +16,19 @@ namespace {
 
 const Error kNotOnEventLoop{"menus and tray icons are made on the event-loop thread"};
 
-bool is_default_window_icon(const config::RgbaImage& image, const std::optional<config::RgbaImage>& default_window_icon) {
-  return default_window_icon && image.width == default_window_icon->width &&
-         image.pixels == default_window_icon->pixels;
-}
-
-// The image alone; nothing for no image.
-Result<QIcon> tray_image(const std::optional<config::RgbaImage>& image) {
+// The configuration's default window icon is drawn from the whole icon set, which decodes a
+// larger size only when a tray asks for one; any other image stands alone.
+Result<QIcon> tray_image(const std::optional<config::RgbaImage>& image,
+                         const std::optional<config::RgbaImage>& default_window_icon) {
   if (!image) return QIcon();
   std::optional<QIcon> icon = icon_from_rgba(*image);
   if (!icon) {
     return Error{"the tray icon image is not " + std::to_string(image->width) + "x" +
                  std::to_string(image->height) + " RGBA pixels"};
+  }
+  if (default_window_icon && image->width == default_window_icon->width &&
+      image->pixels == default_window_icon->pixels) {
+    return application_icon(default_window_icon);
   }
   return *icon;
 }
@@ -79,8 +81,6 @@ QtTray::QtTray(QtApp* app, TrayIconOptions options)
 
 std::shared_ptr<AppHandle> QtTray::app_handle() const { return std::make_shared<QtAppHandle>(app_); }
 
-void QtTray::set_image(const QIcon& image) { icon_->setIcon(image); }
-
 void QtTray::show(const QIcon& image) {
   icon_->setIcon(image);
   icon_->setToolTip(QString::fromStdString(options_.tooltip));
@@ -129,18 +129,10 @@ Result<std::shared_ptr<Menu>> QtAppHandle::create_menu(std::vector<std::shared_p
 Result<std::shared_ptr<TrayIcon>> QtAppHandle::create_tray_icon(TrayIconOptions options) {
   if (!on_gui_thread(app_)) return kNotOnEventLoop;
   if (options.menu && !dynamic_cast<QtMenu*>(options.menu.get())) return Error{"a menu of another shell"};
-  Result<QIcon> image = tray_image(options.icon);
+  Result<QIcon> image = tray_image(options.icon, app_->default_window_icon);
   if (!image) return image.error();
-  // The default window icon is shown as the application's icon, and follows it to the whole
-  // icon set; any other image stands alone.
-  const bool application_icon = options.icon && is_default_window_icon(*options.icon, app_->default_window_icon);
   auto* tray = new QtTray(app_, std::move(options));
-  if (application_icon) {
-    tray->show(app_->application_icon());
-    QObject::connect(app_, &QtApp::application_icon_changed, tray, &QtTray::set_image);
-  } else {
-    tray->show(image.value());
-  }
+  tray->show(image.value());
   return std::shared_ptr<TrayIcon>(std::make_shared<QtTrayIcon>(tray));
 }
 

@@ -50,7 +50,6 @@ class QtTray : public QObject {
   QtTray(QtApp* app, TrayIconOptions options);
   std::shared_ptr<AppHandle> app_handle() const;
   void show(const QIcon& image);
-  void set_image(const QIcon& image);
 
  private:
   void on_activated(QSystemTrayIcon::ActivationReason reason);

@@ -36,9 +36,8 @@ class QtApp : public QObject {
   std::vector<std::string> window_labels();
   void close_all_windows();
 
-  // Event-loop thread only. The icon of the program's windows and of its own tray icon when that
-  // shows the default window icon: the configured image alone at start, the whole icon set once
-  // the first page has loaded.
+  // Event-loop thread only. The icon of the program's windows: the configured image alone at
+  // start, the whole icon set once the first page has loaded.
   const QIcon& application_icon() const { return application_icon_; }
   void set_application_icon(const QIcon& icon);
 
