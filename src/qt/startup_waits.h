@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Running work once a window has appeared on the screen.
+// Running start-up work once the window has appeared, or once the first page has loaded, so that
+// what the user does not need yet does not hold up what they are waiting for.
 #pragma once
 
 #include <chrono>
 #include <functional>
 
+class QWebEnginePage;
 class QWidget;
 
 namespace quillomar::shell::qt {
@@ -15,5 +17,11 @@ namespace quillomar::shell::qt {
 // queued at once. Work that the user does not need before the window appears goes here, so the
 // window is drawn first.
 void run_after_first_exposure(QWidget* window, std::function<void()> task, std::chrono::milliseconds limit);
+
+// Runs task once on the event-loop thread after page's first load has ended, whether it loaded
+// or failed, or after limit if no load ends by then (a server that never answers). Work that can
+// wait until the user sees the page goes here, so it holds up neither the window nor the load.
+// Nothing runs when the page goes first.
+void run_after_first_load(QWebEnginePage* page, std::function<void()> task, std::chrono::milliseconds limit);
 
 }  // namespace quillomar::shell::qt

@@ -1,22 +1,42 @@
 // SPDX-License-Identifier: MIT
-#include "qt/after_first_exposure.h"
+#include "qt/startup_waits.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWidget>
 #include <QWindow>
 
 namespace quillomar::shell::qt {
 namespace {
 
-// Lives on the native window until it has run the task, by exposure or by its timer.
-class ExposureWait : public QObject {
+// Lives on its parent until it has run the task, by the awaited event or by its timer.
+class OnceWait : public QObject {
+ public:
+  OnceWait(QObject* parent, std::function<void()> task, std::chrono::milliseconds limit)
+      : QObject(parent), task_(std::move(task)) {
+    QTimer::singleShot(limit, this, [this] { finish(); });
+  }
+
+  void finish() {
+    if (!task_) return;
+    auto task = std::move(task_);
+    task_ = nullptr;
+    deleteLater();
+    task();
+  }
+
+ private:
+  std::function<void()> task_;
+};
+
+// Waits for the native window's first exposure.
+class ExposureWait : public OnceWait {
  public:
   ExposureWait(QWindow* window, std::function<void()> task, std::chrono::milliseconds limit)
-      : QObject(window), task_(std::move(task)) {
+      : OnceWait(window, std::move(task), limit) {
     window->installEventFilter(this);
-    QTimer::singleShot(limit, this, [this] { finish(); });
   }
 
  protected:
@@ -28,17 +48,6 @@ class ExposureWait : public QObject {
     }
     return false;
   }
-
- private:
-  void finish() {
-    if (!task_) return;
-    auto task = std::move(task_);
-    task_ = nullptr;
-    deleteLater();
-    task();
-  }
-
-  std::function<void()> task_;
 };
 
 }  // namespace
@@ -50,6 +59,12 @@ void run_after_first_exposure(QWidget* window, std::function<void()> task, std::
     return;
   }
   new ExposureWait(native, std::move(task), limit);
+}
+
+void run_after_first_load(QWebEnginePage* page, std::function<void()> task, std::chrono::milliseconds limit) {
+  auto* wait = new OnceWait(page, std::move(task), limit);
+  // Queued, so the task runs after everything that handles the load's end.
+  QObject::connect(page, &QWebEnginePage::loadFinished, wait, &OnceWait::finish, Qt::QueuedConnection);
 }
 
 }  // namespace quillomar::shell::qt
