@@ -85,16 +85,16 @@ bool same_image(const config::RgbaImage& a, const config::RgbaImage& b) {
 
 QIcon application_icon(const std::optional<config::RgbaImage>& default_window_icon) {
   if (!default_window_icon) return {};
-  const QIcon configured = start_icon(default_window_icon);
-  if (configured.isNull()) return {};
-  // One shared icon for the application, its windows and its tray icon. Made on first use and
-  // kept to the end of the process, like the application icon itself.
+  // One shared icon for the windows and the tray icon. Made on first use and kept to the end of
+  // the process, like the windows and the tray icon themselves.
   struct Made {
     config::RgbaImage image;
     QIcon icon;
   };
   static auto* made = new std::optional<Made>();
   if (!*made || !same_image((*made)->image, *default_window_icon)) {
+    const QIcon configured = start_icon(default_window_icon);
+    if (configured.isNull()) return {};
     const QSize size(default_window_icon->width, default_window_icon->height);
     *made = Made{*default_window_icon, QIcon(new IconSetEngine(configured.pixmap(size)))};
   }

@@ -37,12 +37,6 @@ std::vector<std::string> QtApp::window_labels() {
   return labels;
 }
 
-void QtApp::set_application_icon(const QIcon& icon) {
-  if (icon.cacheKey() == application_icon_.cacheKey()) return;
-  application_icon_ = icon;
-  emit application_icon_changed(icon);
-}
-
 void QtApp::close_all_windows() {
   std::map<std::string, QPointer<MainWindow>> windows;
   {

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -36,21 +35,14 @@ class QtApp : public QObject {
   std::vector<std::string> window_labels();
   void close_all_windows();
 
-  // Event-loop thread only. The icon of the program's windows: the configured image alone at
-  // start, the whole icon set once the first page has loaded.
-  const QIcon& application_icon() const { return application_icon_; }
-  void set_application_icon(const QIcon& icon);
-
  Q_SIGNALS:
   // A tray icon of the program is shown; balloon notices go to the latest one.
   void tray_icon_created(QSystemTrayIcon* icon);
-  void application_icon_changed(const QIcon& icon);
 
  private:
   Builder builder_;
   std::mutex mutex_;  // guards windows_, which other threads look up
   std::map<std::string, QPointer<MainWindow>> windows_;
-  QIcon application_icon_;
 };
 
 // A window handle by label: every request looks the window up again on the event-loop thread.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QImage>
+#include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
@@ -46,38 +47,29 @@ namespace {
 // How long the setup step waits for the window to appear before it runs all the same.
 constexpr std::chrono::milliseconds kSetupWaitForWindow{2000};
 
-// How long the whole icon set waits for the first page load.
-constexpr std::chrono::milliseconds kIconSetWaitForLoad{5000};
+// How long the whole icon set, and giving back start-up's memory, wait for the first page load.
+constexpr std::chrono::milliseconds kWaitForFirstLoad{5000};
 
-// The application's icon starts as the configured image alone, which needs no decoding; the whole
-// icon set follows once the user sees the page. Decoding the set and handing its 1.4 MB of
-// pixels to the window manager made the window appear about 50 ms later, as long as drawing it
-// took.
-void use_application_icon(QtApp& app, const config::Context& context) {
-  app.set_application_icon(start_icon(context.default_window_icon));
+// The icon of windows without a parent and without an icon of their own: on macOS the bundle's
+// icon, which the Dock shows; elsewhere the tray icon's, the menus' and the balloon's windows,
+// which keep the configured image. Handing them the whole set later rewrote the icon of the
+// docked tray window under the user's click, and a click could then open no menu.
+QIcon process_icon(const config::Context& context) {
 #ifdef Q_OS_MACOS
-  // The Dock shows the bundle's icon.
   QImage icns = QImage::fromData(context.app_icon_icns.data(), int(context.app_icon_icns.size()), "ICNS");
-  if (!icns.isNull()) {
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icns)));
-    return;
-  }
+  if (!icns.isNull()) return QIcon(QPixmap::fromImage(icns));
 #endif
-  // Elsewhere only the windows without a parent that have no icon of their own show it: the tray
-  // icon's, the menus' and the balloon's. It stays the configured image: handing them the whole
-  // set later rewrote the icon of the docked tray window under the user's click, and a click
-  // could then open no menu.
-  QApplication::setWindowIcon(app.application_icon());
+  return start_icon(context.default_window_icon);
 }
 
-void show_application_icon(QtApp& app, MainWindow* window) {
-  window->setWindowIcon(app.application_icon());
-  QObject::connect(&app, &QtApp::application_icon_changed, window, &QWidget::setWindowIcon);
-  run_after_first_load(window->view()->page(), [&app] {
-    app.set_application_icon(application_icon(app.default_window_icon));
-    // Decoding and sending the set left scratch memory free in the heap.
-    release_startup_memory();
-  }, kIconSetWaitForLoad);
+// A window appears with the configured image alone, which needs no decoding, and gets the whole
+// icon set once the user sees the page. Decoding the set and handing its 1.4 MB of pixels to the
+// window manager made the window appear about 50 ms later, as long as drawing it took.
+void give_window_icon(MainWindow* window, const std::optional<config::RgbaImage>& default_window_icon) {
+  window->setWindowIcon(start_icon(default_window_icon));
+  run_after_first_load(window->view()->page(), [window = QPointer<MainWindow>(window), default_window_icon] {
+    if (window) window->setWindowIcon(application_icon(default_window_icon));
+  }, kWaitForFirstLoad);
 }
 
 // Website data (cookies, storage, cache) is kept per user under the application's identifier, so
@@ -117,7 +109,7 @@ MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, PageBridge& br
     dispatch_window_event(app.builder(), target, event);
     return !event.close_prevented;
   });
-  show_application_icon(app, window);
+  give_window_icon(window, context.default_window_icon);
   install_page_bridge(&app, bridge, window->view()->page(), label);
   install_window_behaviour(*window, context.local_scheme);
   apply_permissions(window->view()->page(), permissions, context);
@@ -168,6 +160,7 @@ class QtBackend : public Backend {
                                          : desktop_file);
     // The application lives in the tray: hiding or closing windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(process_icon(context));
     // A quit from the application menu or the session ends the application without asking the
     // windows, which only hide on a close.
     QuitRequestFilter quit_requests;
@@ -176,7 +169,6 @@ class QtBackend : public Backend {
     shell_state_ = std::make_unique<QtApp>(std::move(builder));
     QtApp* app = shell_state_.get();
     app->default_window_icon = context.default_window_icon;
-    use_application_icon(*app, context);
     QWebEngineProfile* profile = make_profile(context, app);
     auto handle = std::make_shared<QtAppHandle>(app);
     QtDesktop desktop(app);
@@ -212,8 +204,10 @@ class QtBackend : public Backend {
       run_after_first_exposure(shown, [&] {
         run_setup_step(app->builder(), handle);
         base::trace_startup("setup step done");
-        release_startup_memory();
       }, kSetupWaitForWindow);
+      // Connected after the windows' icons, so it runs after they are given: decoding the set
+      // leaves scratch memory free in the heap too.
+      if (shown) run_after_first_load(shown->view()->page(), release_startup_memory, kWaitForFirstLoad);
     });
     const int status = QApplication::exec();
     // Whatever ended the loop, no half-written download stays behind.
