@@ -12,7 +12,8 @@ namespace quillomar::shell::qt {
 
 // Watches page: when its renderer ends abnormally (killed, crashed, out of memory), the page it
 // showed is loaded again, at most CrashReloadBudget::kMaxReloads times within its period; after
-// that the page shows a local "stopped" page with a button that loads that address again. A normal
+// that the page shows a local "stopped" page with a button that loads that address again (any
+// address, the application's own offline page too; the address is not written into the page). A normal
 // end (the application quitting) is left alone. A child of page; event-loop thread only.
 class CrashRecovery : public QObject {
   Q_OBJECT

@@ -37,14 +37,17 @@ std::optional<Feature> feature_of(QWebEnginePage::Feature feature) {
   return std::nullopt;
 }
 
-// Script access to the clipboard and full screen follow the page shown. A page without full-screen
-// support has its requests rejected by the engine at once; one refused by the embedder instead
-// would wait for an answer forever.
+// Full screen follows the page shown. A page without full-screen support has its requests
+// rejected by the engine at once; one refused by the embedder instead would wait for an answer
+// forever. Script access to the clipboard stays off in the engine: its switch holds for every
+// frame of the view and lands only after a navigation has started, so platform documents reach
+// the clipboard through the page bridge instead (BridgeEndpoint), which knows which document asks.
+// The user's own copy and paste (keys, the right-click menu) work in every page regardless.
 void follow_page_settings(QWebEnginePage* page, const config::Context& context) {
+  page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+  page->settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
   auto apply = [page, &context](const QUrl& url) {
     const bool allowed = permissions::is_platform_page(page_address(url), context);
-    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, allowed);
-    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, allowed);
     page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, allowed);
   };
   apply(page->url());

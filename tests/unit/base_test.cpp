@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The generic helpers that several layers share: port numbers and bounded reads.
+// The generic helpers that several layers share: port numbers, bounded reads, HTML text.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/file_io.h"
+#include "base/html_text.h"
 #include "base/port.h"
 
 namespace quillomar::base {
@@ -47,6 +48,30 @@ struct FilledPipe {
   }
   ~FilledPipe() { ::close(fds[0]); }
 };
+
+struct HtmlRow {
+  const char* name;
+  const char* text;
+  const char* escaped;
+};
+
+void PrintTo(const HtmlRow& row, std::ostream* out) { *out << row.name; }
+
+class HtmlEscape : public ::testing::TestWithParam<HtmlRow> {};
+
+TEST_P(HtmlEscape, LeavesOnlyTextInContentAndEitherQuotedAttribute) {
+  EXPECT_EQ(html::escape(GetParam().text), GetParam().escaped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HtmlEscape,
+    ::testing::Values(HtmlRow{"Plain", "Try again", "Try again"}, HtmlRow{"Empty", "", ""},
+                      HtmlRow{"SingleQuoteAttribute", "https://a.example/?x='onfocus='alert(1)",
+                              "https://a.example/?x=&#39;onfocus=&#39;alert(1)"},
+                      HtmlRow{"DoubleQuoteAttribute", "\"><script>", "&quot;&gt;&lt;script&gt;"},
+                      HtmlRow{"Ampersand", "a&amp;b", "a&amp;amp;b"},
+                      HtmlRow{"Utf8Unchanged", "Seite gestoppt \xE2\x80\x94 \xC3\xA4", "Seite gestoppt \xE2\x80\x94 \xC3\xA4"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadUpTo, StopsAtTheLimitAndLeavesTheRest) {
   FilledPipe pipe("abcdef");
