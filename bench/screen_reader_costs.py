@@ -21,13 +21,13 @@ import argparse
 import os
 import pathlib
 import shutil
-import subprocess
 import sys
 import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parent / "tests" / "desktop"))
+from accessibility_bus import set_assistive_technology  # noqa: E402
 from conftest import NetNs, make_certs, make_home, running_desktop  # noqa: E402
 from startup_vs_floor import ChatPlatform, Contestant, run_once, spread  # noqa: E402
 from x_map_watch import MapWatch  # noqa: E402
@@ -36,17 +36,10 @@ ROWS = [("exec -> window mapped", "window", "ms", 0), ("exec -> load event", "lo
         ("physical pages of the tree", "memory", "MiB", 1)]
 
 
-def set_status(desktop, on):
-    for flag in ("IsEnabled", "ScreenReaderEnabled"):
-        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                        "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", f"string:{flag}",
-                        f"variant:boolean:{'true' if on else 'false'}"],
-                       env=desktop.env, check=True, capture_output=True, timeout=30)
-
 
 def measure(contestant, desktop, platform, watch, args, status, warm):
     if status is not None:
-        set_status(desktop, status)
+        set_assistive_technology(desktop, status)
     run = run_once(contestant, desktop, platform, watch, args, measure_idle=False)
     if not warm:
         contestant.runs.append(run)

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "qt/assistive_technology.h"
 
-#include <QAccessible>
 #include <QByteArray>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVariant>
+#include <utility>
 
 namespace quillomar::shell::qt {
 namespace {
@@ -18,10 +17,9 @@ const QString kStatus = QStringLiteral("org.a11y.Status");
 
 // The engine's switch for building renderers' accessible trees from their start.
 constexpr char kRendererAccessibility[] = "--force-renderer-accessibility";
-
-// Without this variable the engine ignores the application's accessibility state on Linux.
-constexpr char kFollowAccessibility[] = "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY";
 constexpr char kEngineFlags[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+// Without this variable the engine on Linux hands no page to the toolkit's accessibility bridge.
+constexpr char kEngineAccessibility[] = "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY";
 
 }  // namespace
 
@@ -40,8 +38,8 @@ bool assistive_technology_on(std::chrono::milliseconds time_limit) {
 }
 
 void prepare_engine_accessibility(bool on) {
-  if (!qEnvironmentVariableIsSet(kFollowAccessibility)) qputenv(kFollowAccessibility, "1");
   if (!on) return;
+  qputenv(kEngineAccessibility, "1");
   QByteArray flags = qgetenv(kEngineFlags);
   if (!flags.split(' ').contains(kRendererAccessibility)) {
     if (!flags.isEmpty()) flags += ' ';
@@ -49,25 +47,21 @@ void prepare_engine_accessibility(bool on) {
   }
 }
 
-AssistiveTechnologyWatch::AssistiveTechnologyWatch(bool on, std::chrono::milliseconds time_limit, QObject* parent)
-    : QObject(parent), on_(on), time_limit_(time_limit) {
-  // The toolkit's bridge may have told the engine "active" only because the accessibility bus
-  // runs; the engine learns the status the bus gives instead.
-  if (!on_ && QAccessible::isActive()) QAccessible::setActive(false);
+AssistiveTechnologyWatch::AssistiveTechnologyWatch(bool on_at_start, std::chrono::milliseconds time_limit,
+                                                   std::function<void()> turned_on, QObject* parent)
+    : QObject(parent), told_(on_at_start), time_limit_(time_limit), turned_on_(std::move(turned_on)) {
+  if (told_) return;
   QDBusConnection::sessionBus().connect(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
                                         SLOT(status_changed(QString, QVariantMap, QStringList)));
 }
 
 void AssistiveTechnologyWatch::status_changed(const QString& interface, const QVariantMap&, const QStringList&) {
-  if (interface != kStatus) return;
   // The change names one flag; either of the two means on.
-  apply(assistive_technology_on(time_limit_));
-}
-
-void AssistiveTechnologyWatch::apply(bool on) {
-  if (on == on_) return;
-  on_ = on;
-  QAccessible::setActive(on);
+  if (told_ || interface != kStatus || !assistive_technology_on(time_limit_)) return;
+  told_ = true;
+  QDBusConnection::sessionBus().disconnect(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
+                                           SLOT(status_changed(QString, QVariantMap, QStringList)));
+  turned_on_();
 }
 
 }  // namespace quillomar::shell::qt

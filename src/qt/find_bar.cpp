@@ -54,8 +54,8 @@ QToolButton* FindBar::make_button(const QString& name, const QString& tip) {
   auto* button = new QToolButton(this);
   button->setAccessibleName(name);
   button->setToolTip(tip);
-  // Reached with Tab like the text field; Enter presses it as Space does.
-  button->setFocusPolicy(Qt::StrongFocus);
+  // Tab reaches it (a click leaves the keyboard in the field); Enter presses it as Space does.
+  button->setFocusPolicy(Qt::TabFocus);
   button->installEventFilter(this);
   return button;
 }

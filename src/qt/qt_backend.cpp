@@ -177,7 +177,6 @@ class QtBackend : public Backend {
     const bool assistive_technology = assistive_technology_on(kAccessibilityAnswerLimit);
     prepare_engine_accessibility(assistive_technology);
     QWebEngineProfile* profile = make_profile(context, app);
-    new AssistiveTechnologyWatch(assistive_technology, kAccessibilityAnswerLimit, app);
     auto handle = std::make_shared<QtAppHandle>(app);
     QtDesktop desktop(app);
     QtPageObjects page_objects(app);
@@ -200,6 +199,12 @@ class QtBackend : public Backend {
     });
     auto* user_notices = new UserNotices(*notices, app);
     auto* downloads = new DownloadManager(profile, app, user_notices);
+    new AssistiveTechnologyWatch(assistive_technology, kAccessibilityAnswerLimit, [user_notices] {
+      user_notices->tell({QObject::tr("Screen reader"),
+                          QObject::tr("Quillomar's pages can be read from its next start: quit it from the tray "
+                                      "menu and start it again."),
+                          false, {}});
+    }, app);
 
     QTimer::singleShot(0, app, [&] {
       MainWindow* shown = nullptr;

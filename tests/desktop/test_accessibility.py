@@ -3,41 +3,32 @@
 (at-spi2-core), its flags set as a screen reader sets them, and the accessible tree read over AT-SPI
 (pyatspi, in a process of its own: accessible_tree.py). Also that without them nothing changes."""
 import json
-import pathlib
 import subprocess
+import time
 
 import pytest
 
-from conftest import HERE, LIVE_URL, OFFLINE_URL, running_desktop, wait_for
+from accessibility_bus import publish_bus_address, set_assistive_technology
+from conftest import HERE, OFFLINE_URL, running_desktop, wait_for
 from page_input import open_live_page
-from test_permissions import DIALOG_TITLE, FAKE_DEVICES, media_outcome, media_request
+from test_permissions import DIALOG_TITLE, FAKE_DEVICES, NotificationService, media_outcome, media_request
 from test_tray import MENU, Tray
-
-RENDERER_FLAG = "--force-renderer-accessibility"
-
-
-def set_status(desktop, on):
-    """Sets the accessibility bus's flags as a screen reader does; the first call starts the bus."""
-    for flag in ("IsEnabled", "ScreenReaderEnabled"):
-        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                        "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", f"string:{flag}",
-                        f"variant:boolean:{'true' if on else 'false'}"],
-                       env=desktop.env, check=True, capture_output=True, timeout=30)
 
 
 @pytest.fixture(scope="module")
 def reader_desktop(tmp_path_factory):
     """A desktop whose accessibility bus says a screen reader is on before any program starts."""
     with running_desktop(tmp_path_factory.mktemp("reader-desktop")) as d:
-        set_status(d, True)
+        set_assistive_technology(d, True)
         yield d
 
 
 @pytest.fixture
 def quiet_bus_desktop(tmp_path):
-    """A desktop whose accessibility bus runs with no assistive technology on."""
+    """A desktop whose accessibility bus runs, its address published, with no assistive technology on."""
     with running_desktop(tmp_path / "quiet-bus-desktop") as d:
-        set_status(d, False)
+        set_assistive_technology(d, False)
+        publish_bus_address(d)
         yield d
 
 
@@ -75,29 +66,6 @@ def wait_node(app, role, name=None, text=None, state=None, timeout=60):
                     message=f"a {role} {name or text or ''} {state or ''} in the accessible tree")
 
 
-def descendants(pid):
-    children = pathlib.Path(f"/proc/{pid}/task/{pid}/children")
-    found = []
-    for child in (children.read_text().split() if children.exists() else []):
-        found += [int(child)] + descendants(int(child))
-    return found
-
-
-def renderer_flags(app):
-    """Whether each of the engine's renderer processes got the switch that builds pages' trees."""
-    def renderers():
-        lines = []
-        for pid in descendants(app.pid):
-            try:
-                args = pathlib.Path(f"/proc/{pid}/cmdline").read_bytes().split(b"\0")
-            except OSError:
-                continue
-            if b"--type=renderer" in args:
-                lines.append(RENDERER_FLAG.encode() in args)
-        return lines
-    return wait_for(renderers, 60, message="a renderer process")
-
-
 def press(desktop, *keys):
     desktop.x("xdotool", "key", "--delay", "120", *keys)
 
@@ -106,9 +74,8 @@ def test_offline_page_reads_with_its_heading_text_state_and_button(launch, platf
     platform.down()
     app = launch(on=reader_desktop)
     app.wait_url(OFFLINE_URL)
-    assert all(renderer_flags(app))
-    wait_node(app, "heading", text="Quillomar can’t reach the platform")
-    wait_node(app, "paragraph", text="goes back to the live chat by itself as soon as the platform answers")
+    wait_node(app, "heading", name="Quillomar can’t reach the platform")
+    wait_node(app, "label", text="goes back to the live chat by itself as soon as the platform answers")
     wait_node(app, "push button", name="Check now")
     # The state is read once it is known; the time of the check is readable too.
     def reads(part):
@@ -148,35 +115,61 @@ def test_permission_dialog_reads_its_two_buttons_and_answers_by_keyboard(launch,
     assert media_outcome(devtools, "mic") == "ok:1"
 
 
-def test_without_assistive_technology_nothing_changes_until_it_turns_on(launch, platform, quiet_bus_desktop):
-    platform.down()
-    app = launch(on=quiet_bus_desktop)
-    app.wait_url(OFFLINE_URL)
-    wait_for(lambda: app.devtools().evaluate("document.getElementById('checked-at').textContent",
-                                             await_promise=False)[1], 30, message="the page's first check")
-    assert not any(renderer_flags(app))
-    # The window is there for a screen reader, the page's content is not built for one.
-    wait_node(app, "frame")
-    assert not has(app, "heading")
+def test_without_assistive_technology_nothing_changes_and_a_later_one_is_told_of_the_next_start(
+        launch, platform, quiet_bus_desktop, tmp_path):
+    notices = NotificationService(quiet_bus_desktop, tmp_path / "notifications.jsonl")
+    try:
+        platform.down()
+        app = launch(on=quiet_bus_desktop)
+        app.wait_url(OFFLINE_URL)
+        wait_for(lambda: app.devtools().evaluate("document.getElementById('checked-at').textContent",
+                                                 await_promise=False)[1], 30, message="the page's first check")
+        assert not has(app, "heading")
 
-    # A screen reader that starts while the program runs gets the page.
-    set_status(quiet_bus_desktop, True)
-    wait_node(app, "heading", text="Quillomar can’t reach the platform")
-    wait_node(app, "push button", name="Check now")
+        # The toolkit joins the accessibility bus only as the program starts: a screen reader that starts
+        # later is told, once, that the pages are read from the next start.
+        set_assistive_technology(quiet_bus_desktop, True)
+        told = wait_for(lambda: notices.calls("Notify"), 30, message="the notice")
+        assert [(c["summary"], c["body"]) for c in told] == [(
+            "Screen reader",
+            "Quillomar's pages can be read from its next start: quit it from the tray menu and start it again.")]
+        set_assistive_technology(quiet_bus_desktop, False)
+        set_assistive_technology(quiet_bus_desktop, True)
+        time.sleep(3)
+        assert len(notices.calls("Notify")) == 1
+        assert app.proc.poll() is None
+    finally:
+        notices.stop()
 
 
-def test_on_a_desktop_without_the_accessibility_bus_the_program_starts_as_before(launch, platform):
+def test_on_a_desktop_without_the_accessibility_bus_the_program_starts_as_before(launch, platform, desktop):
     app, devtools, _ = open_live_page(launch, platform)
-    assert not any(renderer_flags(app))
     assert devtools.evaluate("document.querySelector('h1').textContent", await_promise=False) == (
         "ok", "Stand-in platform")
+    # Asking whether a screen reader is on never starts the accessibility bus.
+    owner = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                            "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
+                           env=desktop.env, capture_output=True, text=True, timeout=30, check=True).stdout
+    assert owner.split()[-1] == "false", owner
 
 
 def test_tray_menu_items_read_with_their_texts(launch, reader_desktop):
     app = launch(on=reader_desktop)
     tray = Tray(reader_desktop, app)
-    tray.click(3)
-    tray.menu()
-    wait_for(lambda: set(MENU) <= {n["name"] for n in nodes(app) if n["role"].endswith("menu item")}, 60,
-             interval=1, message="the tray menu's items in the accessible tree")
-    tray.close_menu()
+    listener = subprocess.Popen(["/usr/bin/python3", str(HERE / "accessible_tree.py"), str(app.pid), "60"],
+                                env=reader_desktop.env, stdout=subprocess.PIPE, text=True)
+    try:
+        assert json.loads(listener.stdout.readline()) == ["listening", ""]
+        tray.click(3)
+        tray.menu()
+        # Down walks the menu: a screen reader hears each item with its text as it gets the focus.
+        press(reader_desktop, *["Down"] * len(MENU))
+        heard = []
+        while not set(MENU) <= {name for role, name in heard if role.endswith("menu item")}:
+            line = listener.stdout.readline()
+            assert line, f"the menu's items as they got the focus, heard only {heard}"
+            heard.append(json.loads(line))
+        tray.close_menu()
+    finally:
+        listener.kill()
+        listener.wait()
