@@ -124,7 +124,7 @@ def test_the_stopped_page_keeps_a_hostile_address_as_text(launch, platform):
         " [...document.querySelectorAll('a')].map(a => [...a.attributes].map(x => x.name).sort())]",
         await_promise=False)
     assert status == "ok"
-    assert markup == [0, [["href", "id"]]]
+    assert markup == [0, [["autofocus", "href", "id"]]]
 
 
 def test_try_again_on_the_stopped_offline_page_shows_the_offline_page(launch, platform):
