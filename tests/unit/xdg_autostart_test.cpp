@@ -44,7 +44,7 @@ testing::DesktopEntry read_entry(const std::optional<std::string>& text) {
 
 // The entry starts program hidden at login when on, and is switched off (but kept) otherwise.
 void expect_entry(const std::optional<std::string>& text, const std::string& program, bool on) {
-  const testing::DesktopEntry entry = read_entry(text);
+  testing::DesktopEntry entry = read_entry(text);
   EXPECT_EQ(entry.exec, (std::vector<std::string>{program, "--hidden"}));
   EXPECT_EQ(entry.keys["TryExec"], program);
   EXPECT_EQ(entry.keys["Type"], "Application");
@@ -371,7 +371,7 @@ std::vector<std::string> user_lines() {
 void expect_user_lines(const std::optional<std::string>& text) {
   ASSERT_TRUE(text);
   for (const std::string& line : user_lines()) EXPECT_NE(text->find(line + "\n"), std::string::npos) << line;
-  const testing::DesktopEntry entry = read_entry(text);
+  testing::DesktopEntry entry = read_entry(text);
   EXPECT_EQ(entry.keys["X-GNOME-Autostart-Delay"], "30");
   EXPECT_EQ(entry.groups, (std::vector<std::string>{"Desktop Entry", "Desktop Action extra"}));
 }
