@@ -65,6 +65,11 @@ UnreadBadge::UnreadBadge(WebPage* page, IsPlatform is_platform, QString desktop_
 
   connect(page, &QWebEnginePage::loadStarted, this,
           [this] { update(unread_.document_started(is_platform_(page_->url()))); });
+  // The address can change before the load starts, and within a document: leaving the platform
+  // takes the count at once.
+  connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+    if (!is_platform_(url)) update(unread_.document_started(false));
+  });
   connect(page, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
     // A document without a title (yet) has its address reported as its title.
     if (unread::is_address_title(title.toStdString(), page_->url().toString().toStdString())) return;

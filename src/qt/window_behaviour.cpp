@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QShortcut>
-#include <QWebEngineContextMenuRequest>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -47,23 +46,6 @@ void install_keys(MainWindow& window) {
   add_keys(window, {QKeySequence(Qt::CTRL | Qt::Key_Q)}, [] { QCoreApplication::exit(0); });
 }
 
-// A misspelled word's suggestions come first in its menu; choosing one replaces the word.
-void add_spelling_suggestions(QMenu* menu, QWebEngineView* view) {
-  const QWebEngineContextMenuRequest* request = view->lastContextMenuRequest();
-  if (!request || request->misspelledWord().isEmpty()) return;
-  QAction* first = menu->actions().value(0);
-  const QStringList suggestions = request->spellCheckerSuggestions();
-  for (const QString& suggestion : suggestions) {
-    auto* action = new QAction(suggestion, menu);
-    QObject::connect(action, &QAction::triggered, view,
-                     [page = QPointer<QWebEnginePage>(view->page()), suggestion] {
-                       if (page) page->replaceMisspelledWord(suggestion);
-                     });
-    menu->insertAction(first, action);
-  }
-  if (!suggestions.isEmpty() && first) menu->insertSeparator(first);
-}
-
 // The engine's menu offers entries that do nothing or escape the link rules in this window:
 // viewing the source (a new window, refused), inspecting (no developer tools page), and opening a
 // link in this window or a new tab (a new window goes to the browser; one entry for it is enough).
@@ -77,7 +59,6 @@ void install_context_menu(QWebEngineView* view) {
                                                       QWebEnginePage::OpenLinkInNewTab};
     if (!page->devToolsPage()) dropped.push_back(QWebEnginePage::InspectElement);
     for (auto action : dropped) menu->removeAction(page->action(action));
-    add_spelling_suggestions(menu, view);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (menu->isEmpty()) {
       delete menu;

@@ -68,7 +68,7 @@ def test_a_dark_live_page(launch, platform, settings_portal, desktop, tmp_path):
     app = launch()
     app.wait_url(LIVE_URL, timeout=60)
     style = ("<style>:root{color-scheme:light dark} body{font:16px sans-serif;margin:2em}"
-             "@media (prefers-color-scheme: dark){body{background:#15161c;color:#e8e8f0}}</style>"
+             "h1+p{display:none}@media (prefers-color-scheme: dark){body{background:#15161c;color:#e8e8f0}}</style>"
              "<p>The page's own style sheet picks its dark colours.</p><textarea rows=4 cols=40>Hello</textarea>")
     url = LIVE_URL + "?" + urllib.parse.urlencode({"body": style})
     devtools = app.devtools()

@@ -6,11 +6,12 @@ import os
 import pathlib
 import shutil
 import subprocess
+import time
 import urllib.parse
 
 from conftest import LIVE_URL, wait_for
 
-BODY = ("<style>textarea{font:20px sans-serif;display:block;margin:12px}</style>"
+BODY = ("<style>h1+p{display:none}textarea{font:20px sans-serif;display:block;margin:12px}</style>"
         "<textarea id=checked rows=2 cols=40>Mispeled words are marked</textarea>"
         "<textarea id=unchecked rows=2 cols=40 spellcheck=false>Mispeled words are left alone</textarea>")
 TEXT = "Mispeled words are marked"
@@ -68,6 +69,9 @@ def test_misspelled_words_are_marked_and_corrected_from_the_menu(launch, platfor
     left, top, _, _ = boxes["checked"]
     desktop.x("xdotool", "mousemove", "--window", str(wid), str(int(left) + 30), str(int(top) + 16), "click", "3")
     wait_for(lambda: visible() - before, 15, interval=0.2, message="the menu")
+    if shots:
+        time.sleep(0.5)
+        desktop.screenshot(pathlib.Path(shots) / "spelling-menu.screen.png")
     desktop.x("xdotool", "key", "Down", "Return")
     value = wait_for(lambda: (v := devtools.evaluate("document.getElementById('checked').value",
                                                       await_promise=False)[1]) != TEXT and v,

@@ -143,7 +143,6 @@ def test_the_tray_icon_carries_the_count_and_loses_it(launch, platform, desktop,
                  message="the count again")
         x, y, width, height = desktop.geometry(tray.icon)
         screen = tmp_path / "again.screen.png"
-        left = max(0, x - 160)
-        subprocess.run(["convert", str(screen), "-crop", f"{x + width - left + 8}x{height + 16}+{left}+{max(0, y - 8)}",
-                        "+repage", "-scale", "300%", str(pathlib.Path(shots) / "tray-unread-count.png")],
+        subprocess.run(["convert", str(screen), "-crop", f"{width + 16}x{height + 16}+{max(0, x - 8)}+{max(0, y - 8)}",
+                        "+repage", "-scale", "400%", str(pathlib.Path(shots) / "tray-unread-count.png")],
                        check=True, timeout=30)
