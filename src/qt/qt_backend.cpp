@@ -21,6 +21,7 @@
 #include "qt/startup_waits.h"
 #include "permissions/permission_requests.h"
 #include "permissions/permission_policy.h"
+#include "qt/assistive_technology.h"
 #include "qt/bridge_endpoint.h"
 #include "qt/color_scheme_setting.h"
 #include "qt/desktop_notifications.h"
@@ -59,6 +60,9 @@ constexpr std::chrono::milliseconds kPortalWait{1000};
 
 // How long the whole icon set, and giving back start-up's memory, wait for the first page load.
 constexpr std::chrono::milliseconds kWaitForFirstLoad{5000};
+
+// How long the start waits for the accessibility bus to say whether a screen reader is on.
+constexpr std::chrono::milliseconds kAccessibilityAnswerLimit{500};
 
 // The icon of windows without a parent and without an icon of their own: on macOS the bundle's
 // icon, which the Dock shows; elsewhere the tray icon's, the menus' and the balloon's windows,
@@ -198,6 +202,9 @@ class QtBackend : public Backend {
     QtApp* app = shell_state_.get();
     app->default_window_icon = context.default_window_icon;
     const QStringList spelling_languages = prepare_engine(context);
+    // The engine reads its accessibility settings once, as it starts with the first profile.
+    const bool assistive_technology = assistive_technology_on(kAccessibilityAnswerLimit);
+    prepare_engine_accessibility(assistive_technology);
     QWebEngineProfile* profile = make_profile(context, app);
     enable_spelling(profile, spelling_languages);
     auto handle = std::make_shared<QtAppHandle>(app);
@@ -222,6 +229,12 @@ class QtBackend : public Backend {
     });
     auto* user_notices = new UserNotices(*notices, app);
     auto* downloads = new DownloadManager(profile, app, user_notices);
+    new AssistiveTechnologyWatch(assistive_technology, kAccessibilityAnswerLimit, [user_notices] {
+      user_notices->tell({QObject::tr("Screen reader"),
+                          QObject::tr("Quillomar's pages can be read from its next start: quit it from the tray "
+                                      "menu and start it again."),
+                          false, {}});
+    }, app);
 
     QTimer::singleShot(0, app, [&] {
       MainWindow* shown = nullptr;
