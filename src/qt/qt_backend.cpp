@@ -34,6 +34,7 @@
 #include "qt/quit_request.h"
 #include "qt/startup_memory.h"
 #include "qt/startup_milestones.h"
+#include "qt/user_gestures.h"
 #include "qt/user_notice.h"
 #include "qt/window_behaviour.h"
 #include "qt/web_notifications.h"
@@ -191,7 +192,7 @@ class QtBackend : public Backend {
       web_notifications->present(std::move(notification));
     });
     auto* user_notices = new UserNotices(*notices, app);
-    auto* downloads = new DownloadManager(profile, app, user_notices);
+    auto* downloads = new DownloadManager(profile, context, new UserGestures(app), app, user_notices);
 
     QTimer::singleShot(0, app, [&] {
       MainWindow* shown = nullptr;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The generic helpers that several layers share: port numbers and bounded reads.
+// The generic helpers that several layers share: port numbers, bounded reads, markup escaping.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/file_io.h"
+#include "base/markup_text.h"
 #include "base/port.h"
 
 namespace quillomar::base {
@@ -70,6 +71,35 @@ TEST(ReadUpTo, ReportsAFailedReadApartFromTheEnd) {
   EXPECT_FALSE(read.failed);
   EXPECT_EQ(read.bytes, 0u);
 }
+
+
+struct MarkupRow {
+  const char* name;
+  const char* text;
+  const char* escaped;
+};
+
+void PrintTo(const MarkupRow& row, std::ostream* out) { *out << row.name; }
+
+class Markup : public ::testing::TestWithParam<MarkupRow> {};
+
+// What a notification service that reads markup shows is the text the page gave, never a tag,
+// link or entity of its own.
+TEST_P(Markup, EscapesEveryCharacterWithAMeaningInMarkup) {
+  EXPECT_EQ(markup_escaped(GetParam().text), GetParam().escaped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Markup,
+    ::testing::Values(MarkupRow{"Plain", "Ada: are you there?", "Ada: are you there?"},
+                      MarkupRow{"Empty", "", ""},
+                      MarkupRow{"Link", "<a href=\"https://x.example/\">win</a>",
+                                "&lt;a href=&quot;https://x.example/&quot;&gt;win&lt;/a&gt;"},
+                      MarkupRow{"Image", "<img src='file:///etc/passwd'/>",
+                                "&lt;img src=&apos;file:///etc/passwd&apos;/&gt;"},
+                      MarkupRow{"EntityStaysText", "&amp; &#x41;", "&amp;amp; &amp;#x41;"},
+                      MarkupRow{"Utf8Untouched", "caf\xc3\xa9 \xe2\x80\xae", "caf\xc3\xa9 \xe2\x80\xae"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillomar::base
