@@ -14,6 +14,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "downloads/download_directory.h"
@@ -55,7 +56,11 @@ void remove_partial_files(const QString& partial) {
 
 // Whichever of the two holds the bytes received so far.
 QString kept_partial_file(const QString& partial) {
-  return QFile::exists(partial + engine_ending()) ? partial + engine_ending() : partial;
+  return QFile::exists(partial) ? partial : partial + engine_ending();
+}
+
+bool resumable(const QWebEngineDownloadRequest& request) {
+  return request.state() == QWebEngineDownloadRequest::DownloadInterrupted && !request.isFinished();
 }
 
 NoticeAction show_in_folder(const QString& directory) {
@@ -97,7 +102,7 @@ QString failure_reason(const QWebEngineDownloadRequest& request) {
 
 DownloadManager::DownloadManager(QWebEngineProfile* profile, const config::Context& context, UserGestures* gestures,
                                  QObject* app, UserNotices* notices)
-    : QObject(app), profile_(profile), context_(context), gestures_(gestures), app_(app), notices_(notices) {
+    : QObject(app), context_(context), gestures_(gestures), app_(app), notices_(notices) {
   connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadManager::start);
 }
 
@@ -113,7 +118,7 @@ void DownloadManager::start(QWebEngineDownloadRequest* request) {
     watch(request);
     return;
   }
-  if (auto again = restarting_.find(request->url()); again != restarting_.end() && !request->page()) {
+  if (auto again = restarting_.find(request->url()); again != restarting_.end()) {
     Running download = again->second;
     restarting_.erase(again);
     download.request = request;
@@ -144,7 +149,8 @@ void DownloadManager::start(QWebEngineDownloadRequest* request) {
     }
     return false;
   });
-  Running download{QString::fromStdString(directory), QString::fromStdString(name), request, request->url()};
+  Running download{QString::fromStdString(directory), QString::fromStdString(name), request, request->url(),
+                   request->page()};
   request->setDownloadDirectory(download.directory);
   request->setDownloadFileName(download.name + partial_ending());
   running_[request->id()] = download;
@@ -152,7 +158,7 @@ void DownloadManager::start(QWebEngineDownloadRequest* request) {
 }
 
 // A platform page may download on its own (its chat's attachments); any other page only upon a
-// press of the user in it. Requests without a page are the program's own (a retry).
+// press of the user in it. Requests without a page come from the engine itself.
 bool DownloadManager::started_by_user(const QWebEngineDownloadRequest& request) const {
   const QWebEnginePage* page = request.page();
   if (!page || permissions::is_platform_page(page_address(page->url()), context_)) return true;
@@ -184,6 +190,11 @@ void DownloadManager::finish(QWebEngineDownloadRequest* request) {
   update_tooltip();
   const QString partial = partial_path(download);
   if (state != QWebEngineDownloadRequest::DownloadCompleted) {
+    // The engine deletes its file of a download it gives up; a second link to it, under the
+    // partial file's name (where a retry writes again), keeps the bytes.
+    if (!QFile::exists(partial)) {
+      ::link(QFile::encodeName(partial + engine_ending()).constData(), QFile::encodeName(partial).constData());
+    }
     tell_broken(download, failure_reason(*request));
     return;
   }
@@ -192,7 +203,7 @@ void DownloadManager::finish(QWebEngineDownloadRequest* request) {
   if (!moved) {
     // The bytes are all there: they stay under the partial file's name.
     UserNotice notice = failure_notice(download.name, QString::fromStdString(moved.error().description));
-    notice.body += " " + tr("The file is kept as %1.").arg(partial);
+    notice.body += tr("; the file is kept as %1.").arg(partial);
     notice.actions = {show_in_folder(download.directory)};
     notices_->tell(std::move(notice));
     return;
@@ -203,7 +214,7 @@ void DownloadManager::finish(QWebEngineDownloadRequest* request) {
 void DownloadManager::tell_broken(const Running& download, const QString& reason) {
   const QString kept = kept_partial_file(partial_path(download));
   UserNotice notice = failure_notice(download.name, reason);
-  if (QFile::exists(kept)) notice.body += " " + tr("The part received is kept as %1.").arg(kept);
+  if (QFile::exists(kept)) notice.body += tr("; the part received is kept as %1.").arg(kept);
   notice.actions = {{QStringLiteral("retry"), tr("Retry"), [this, download] { retry(download); }},
                     show_in_folder(download.directory)};
   notices_->tell(std::move(notice));
@@ -214,15 +225,16 @@ void DownloadManager::tell_broken(const Running& download, const QString& reason
 void DownloadManager::retry(const Running& download) {
   QWebEngineDownloadRequest* request = download.request;
   if (request && running_.count(request->id())) return;  // already running again
-  if (request && request->state() == QWebEngineDownloadRequest::DownloadInterrupted && !request->isFinished()) {
+  if (request && resumable(*request)) {
     running_[request->id()] = download;
     follow(request);
     request->resume();
     update_tooltip();
     return;
   }
+  if (!download.page) return;  // nothing left to ask; the partial file stays
   restarting_[download.url] = download;
-  profile_->download(download.url);
+  download.page->download(download.url);
 }
 
 void DownloadManager::tell_complete(const QString& path, const QString& directory) {

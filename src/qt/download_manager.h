@@ -12,6 +12,7 @@
 
 class QSystemTrayIcon;
 class QWebEngineDownloadRequest;
+class QWebEnginePage;
 class QWebEngineProfile;
 
 namespace quillomar::shell::qt {
@@ -42,6 +43,7 @@ class DownloadManager : public QObject {
     QString name;  // the final name; the partial file is name + ".part"
     QPointer<QWebEngineDownloadRequest> request;
     QUrl url;
+    QPointer<QWebEnginePage> page;  // the page it came from, which asks again for a retry
   };
 
   void start(QWebEngineDownloadRequest* request);
@@ -55,7 +57,6 @@ class DownloadManager : public QObject {
   void update_tooltip();
   QString partial_path(const Running& download) const;
 
-  QWebEngineProfile* profile_;
   const config::Context& context_;
   UserGestures* gestures_;
   QObject* app_;

@@ -82,9 +82,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def attachment(self, query, broken, slow):
         name = query.get("name", ["download.bin"])[0]
         body = download_bytes(int(query.get("size", ["1000"])[0]))
-        self.send_response(200)
+        # A strong validator and byte ranges, as file servers give: an engine can continue a broken
+        # download instead of starting it again.
+        etag = f'"{name}-{len(body)}"'
+        start = 0
+        wanted = self.headers.get("Range", "")
+        if wanted.startswith("bytes=") and wanted.endswith("-") and self.headers.get("If-Range", etag) == etag:
+            start = min(int(wanted[6:-1] or 0), len(body))
+        self.send_response(206 if start else 200)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Disposition", f'attachment; filename="{name}"')
+        self.send_header("ETag", etag)
+        self.send_header("Accept-Ranges", "bytes")
+        if start:
+            self.send_header("Content-Range", f"bytes {start}-{len(body) - 1}/{len(body)}")
+        body = body[start:]
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         if not broken and not slow:

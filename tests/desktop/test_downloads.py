@@ -6,6 +6,7 @@ through the desktop's notification service, or as the tray's balloon without one
 the platform download only upon the user's press."""
 import json
 import time
+from urllib.parse import unquote
 
 import pytest
 
@@ -123,7 +124,7 @@ def test_a_broken_download_keeps_its_part_and_is_told(live, desktop, tmp_path):
     assert "broken.zip could not be saved: " in text
     desktop.screenshot(tmp_path / "download-failed.png")
     (kept,) = [n for n in files_in(downloads) if n.startswith("broken.zip.part")]
-    assert f"The part received is kept as {downloads / kept}." in text
+    assert f"; the part received is kept as {downloads / kept}." in text
     assert 0 < (downloads / kept).stat().st_size < 400000
 
 
@@ -177,7 +178,7 @@ def test_a_broken_download_is_told_with_its_reason_and_retry_completes_it(live, 
     assert notice["body"].startswith("broken.zip could not be saved: ")
     (kept,) = files_in(downloads)
     assert kept.startswith("broken.zip.part")
-    assert notice["body"].endswith(f" The part received is kept as {downloads / kept}.")
+    assert notice["body"].endswith(f"; the part received is kept as {downloads / kept}.")
     assert notice["actions"] == ["default", "Retry", "retry", "Retry", "show-in-folder", "Show in folder"]
     # The server works again; the user retries.
     assert devtools.evaluate("fetch('/__mend?name=broken.zip').then(r => r.text())") == ("ok", "mended")
@@ -253,7 +254,8 @@ def test_download_names_and_the_actions_of_their_notices(opener, markup_service)
         before = len(opened(record))
         markup_service.invoke(notice["id"], "default")
         uri = wait_for(lambda: opened(record)[before:] or None, 20, message=f"xdg-open for {given!r}")
-        assert [u.rstrip("/") for u in uri] == [((downloads / saved) if may_open else downloads).as_uri()], given
+        target = (downloads / saved) if may_open else downloads
+        assert [unquote(u).rstrip("/") for u in uri] == [unquote(target.as_uri())], given
 
 
 OUTSIDE_PAGE = "https://outside.example/files"
