@@ -241,7 +241,7 @@ void DownloadManager::tell_complete(const QString& path, const QString& director
   std::vector<NoticeAction> actions;
   // Programs, scripts and desktop entries are never handed to the opener, which would run them.
   if (downloads::may_open_download(mime_types_of(path))) {
-    actions.push_back({QStringLiteral("open"), tr("Open"), [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }});
+    actions.push_back({QStringLiteral("open"), tr("Open file"), [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }});
   }
   actions.push_back(show_in_folder(directory));
   notices_->tell({tr("Download complete"), tr("%1 is saved in %2.").arg(QFileInfo(path).fileName(), directory), false,

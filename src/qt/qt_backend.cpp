@@ -20,6 +20,7 @@
 #include "config/settings.h"
 #include "qt/startup_waits.h"
 #include "permissions/permission_requests.h"
+#include "qt/assistive_technology.h"
 #include "qt/bridge_endpoint.h"
 #include "qt/desktop_notifications.h"
 #include "qt/load_failures.h"
@@ -50,6 +51,9 @@ constexpr std::chrono::milliseconds kSetupWaitForWindow{2000};
 
 // How long the whole icon set, and giving back start-up's memory, wait for the first page load.
 constexpr std::chrono::milliseconds kWaitForFirstLoad{5000};
+
+// How long the start waits for the accessibility bus to say whether a screen reader is on.
+constexpr std::chrono::milliseconds kAccessibilityAnswerLimit{500};
 
 // The icon of windows without a parent and without an icon of their own: on macOS the bundle's
 // icon, which the Dock shows; elsewhere the tray icon's, the menus' and the balloon's windows,
@@ -170,6 +174,9 @@ class QtBackend : public Backend {
     shell_state_ = std::make_unique<QtApp>(std::move(builder));
     QtApp* app = shell_state_.get();
     app->default_window_icon = context.default_window_icon;
+    // The engine reads its accessibility settings once, as it starts with the first profile.
+    const bool assistive_technology = assistive_technology_on(kAccessibilityAnswerLimit);
+    prepare_engine_accessibility(assistive_technology);
     QWebEngineProfile* profile = make_profile(context, app);
     auto handle = std::make_shared<QtAppHandle>(app);
     QtDesktop desktop(app);
@@ -193,6 +200,12 @@ class QtBackend : public Backend {
     });
     auto* user_notices = new UserNotices(*notices, app);
     auto* downloads = new DownloadManager(profile, context, new UserGestures(app), app, user_notices);
+    new AssistiveTechnologyWatch(assistive_technology, kAccessibilityAnswerLimit, [user_notices] {
+      user_notices->tell({QObject::tr("Screen reader"),
+                          QObject::tr("Quillomar's pages can be read from its next start: quit it from the tray "
+                                      "menu and start it again."),
+                          false, {}});
+    }, app);
 
     QTimer::singleShot(0, app, [&] {
       MainWindow* shown = nullptr;

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 """Downloads started by the page land in the user's download directory, whole, under safe names
-that never replace a file; a finished one is told with "Open" (unless an opener would run it) and
+that never replace a file; a finished one is told with "Open file" (unless an opener would run it) and
 "Show in folder", a broken one keeps its partial file and is told with its reason and "Retry":
 through the desktop's notification service, or as the tray's balloon without one. Pages outside
 the platform download only upon the user's press."""
@@ -160,7 +160,7 @@ def test_a_finished_download_is_told_and_its_actions_open_the_file_or_its_folder
         notice = told(notification_service, count)[-1]
         assert notice["summary"] == "Download complete"
         assert notice["body"] == f"{name} is saved in {downloads}."
-        assert notice["actions"] == ["default", "Open", "open", "Open", "show-in-folder", "Show in folder"]
+        assert notice["actions"] == ["default", "Open file", "open", "Open file", "show-in-folder", "Show in folder"]
         before = len(opened(record))
         notification_service.invoke(notice["id"], key)
         uri = wait_for(lambda: opened(record)[before:] or None, 20, message=f"xdg-open after {key!r}")
@@ -212,7 +212,7 @@ def markup_escaped(text):
     return text
 
 
-# The name a page gives, the name the file gets, its bytes, and whether its notice offers "Open"
+# The name a page gives, the name the file gets, its bytes, and whether its notice offers "Open file"
 # (a click on the notice then opens the file; otherwise only its folder).
 NAMES = [
     ("report.pdf", "report.pdf", b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n", True),
@@ -248,7 +248,7 @@ def test_download_names_and_the_actions_of_their_notices(opener, markup_service)
         notice = told(markup_service, count)[-1]
         assert notice["summary"] == "Download complete"
         assert notice["body"] == markup_escaped(f"{saved} is saved in {downloads}."), given
-        expected = ["default", "Open", "open", "Open"] if may_open else ["default", "Show in folder"]
+        expected = ["default", "Open file", "open", "Open file"] if may_open else ["default", "Show in folder"]
         assert notice["actions"] == expected + ["show-in-folder", "Show in folder"], given
         assert (downloads / saved).read_bytes() == data
         before = len(opened(record))
