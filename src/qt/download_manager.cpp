@@ -132,8 +132,7 @@ void DownloadManager::start(QWebEngineDownloadRequest* request) {
     request->cancel();
     return;
   }
-  const std::string home = QDir::homePath().toStdString();
-  const std::string directory = downloads::download_directory(home, qEnvironmentVariable("XDG_CONFIG_HOME").toStdString());
+  const std::string directory = downloads::download_directory(base::xdg::Environment::of_process());
   QString suggested = request->suggestedFileName();
   if (suggested.isEmpty()) suggested = request->downloadFileName();
   const std::string safe = downloads::safe_download_name(suggested.toStdString());
