@@ -3,7 +3,7 @@
 
 #include <QTimer>
 
-#include "base/html_text.h"
+#include "base/markup_text.h"
 
 namespace quillomar::shell::qt {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 // page is a data: document, which may not lead to the application's own (local) pages.
 constexpr char kTryAgain[] = "try-again";
 
-QString html_text(const QString& text) { return QString::fromStdString(html::escape(text.toStdString())); }
+QString html_text(const QString& text) { return QString::fromStdString(base::markup_escaped(text.toStdString())); }
 
 QString stopped_page_html() {
   return QStringLiteral(

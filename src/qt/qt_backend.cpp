@@ -40,6 +40,7 @@
 #include "qt/startup_memory.h"
 #include "qt/startup_milestones.h"
 #include "qt/unread_badge.h"
+#include "qt/user_gestures.h"
 #include "qt/user_notice.h"
 #include "qt/web_page.h"
 #include "qt/window_behaviour.h"
@@ -228,7 +229,7 @@ class QtBackend : public Backend {
       web_notifications->present(std::move(notification));
     });
     auto* user_notices = new UserNotices(*notices, app);
-    auto* downloads = new DownloadManager(profile, app, user_notices);
+    auto* downloads = new DownloadManager(profile, context, new UserGestures(app), app, user_notices);
     new AssistiveTechnologyWatch(assistive_technology, kAccessibilityAnswerLimit, [user_notices] {
       user_notices->tell({QObject::tr("Screen reader"),
                           QObject::tr("Quillomar's pages can be read from its next start: quit it from the tray "

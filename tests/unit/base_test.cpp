@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The generic helpers that several layers share: port numbers, bounded reads, HTML text.
+// The generic helpers that several layers share: port numbers, bounded reads, markup escaping.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/file_io.h"
-#include "base/html_text.h"
+#include "base/markup_text.h"
 #include "base/port.h"
 
 namespace quillomar::base {
@@ -49,30 +49,6 @@ struct FilledPipe {
   ~FilledPipe() { ::close(fds[0]); }
 };
 
-struct HtmlRow {
-  const char* name;
-  const char* text;
-  const char* escaped;
-};
-
-void PrintTo(const HtmlRow& row, std::ostream* out) { *out << row.name; }
-
-class HtmlEscape : public ::testing::TestWithParam<HtmlRow> {};
-
-TEST_P(HtmlEscape, LeavesOnlyTextInContentAndEitherQuotedAttribute) {
-  EXPECT_EQ(html::escape(GetParam().text), GetParam().escaped);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, HtmlEscape,
-    ::testing::Values(HtmlRow{"Plain", "Try again", "Try again"}, HtmlRow{"Empty", "", ""},
-                      HtmlRow{"SingleQuoteAttribute", "https://a.example/?x='onfocus='alert(1)",
-                              "https://a.example/?x=&#39;onfocus=&#39;alert(1)"},
-                      HtmlRow{"DoubleQuoteAttribute", "\"><script>", "&quot;&gt;&lt;script&gt;"},
-                      HtmlRow{"Ampersand", "a&amp;b", "a&amp;amp;b"},
-                      HtmlRow{"Utf8Unchanged", "Seite gestoppt \xE2\x80\x94 \xC3\xA4", "Seite gestoppt \xE2\x80\x94 \xC3\xA4"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST(ReadUpTo, StopsAtTheLimitAndLeavesTheRest) {
   FilledPipe pipe("abcdef");
   char buffer[4] = {};
@@ -95,6 +71,38 @@ TEST(ReadUpTo, ReportsAFailedReadApartFromTheEnd) {
   EXPECT_FALSE(read.failed);
   EXPECT_EQ(read.bytes, 0u);
 }
+
+
+struct MarkupRow {
+  const char* name;
+  const char* text;
+  const char* escaped;
+};
+
+void PrintTo(const MarkupRow& row, std::ostream* out) { *out << row.name; }
+
+class Markup : public ::testing::TestWithParam<MarkupRow> {};
+
+// What a notification service that reads markup or a page the program writes shows is the text
+// given, never a tag, link, attribute or entity of its own.
+TEST_P(Markup, EscapesEveryCharacterWithAMeaningInMarkup) {
+  EXPECT_EQ(markup_escaped(GetParam().text), GetParam().escaped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Markup,
+    ::testing::Values(MarkupRow{"Plain", "Ada: are you there?", "Ada: are you there?"},
+                      MarkupRow{"Empty", "", ""},
+                      MarkupRow{"Link", "<a href=\"https://x.example/\">win</a>",
+                                "&lt;a href=&quot;https://x.example/&quot;&gt;win&lt;/a&gt;"},
+                      MarkupRow{"Image", "<img src='file:///etc/passwd'/>",
+                                "&lt;img src=&#39;file:///etc/passwd&#39;/&gt;"},
+                      MarkupRow{"SingleQuoteAttribute", "https://a.example/?x='onfocus='alert(1)",
+                                "https://a.example/?x=&#39;onfocus=&#39;alert(1)"},
+                      MarkupRow{"DoubleQuoteAttribute", "\"><script>", "&quot;&gt;&lt;script&gt;"},
+                      MarkupRow{"EntityStaysText", "&amp; &#x41;", "&amp;amp; &amp;#x41;"},
+                      MarkupRow{"Utf8Untouched", "caf\xc3\xa9 \xe2\x80\xae", "caf\xc3\xa9 \xe2\x80\xae"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillomar::base

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "base/html_text.h"
+#include "base/markup_text.h"
 
-namespace quillomar::html {
+namespace quillomar::base {
 
-std::string escape(std::string_view text) {
+std::string markup_escaped(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -19,4 +19,4 @@ std::string escape(std::string_view text) {
   return out;
 }
 
-}  // namespace quillomar::html
+}  // namespace quillomar::base
