@@ -2,10 +2,12 @@
 #include "qt/desktop_notifications.h"
 
 #include <QApplication>
+#if QUILLOMAR_HAS_DBUS
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#endif
 #include <QIcon>
 #include <QPixmap>
 #include <QStringList>
@@ -15,12 +17,14 @@
 namespace quillomar::shell::qt {
 namespace {
 
+constexpr int kBalloonMilliseconds = 10000;
+// NotificationClosed reasons: 1 expired, 2 dismissed by the user, 3 closed by CloseNotification.
+constexpr uint kClosedByCall = 3;
+
+#if QUILLOMAR_HAS_DBUS
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-// NotificationClosed reasons: 1 expired, 2 dismissed by the user, 3 closed by CloseNotification.
-constexpr uint kClosedByCall = 3;
-constexpr int kBalloonMilliseconds = 10000;
 
 // The "image-data" hint: (width, height, rowstride, has alpha, bits per sample, channels, data).
 QVariant image_hint(const QImage& image) {
@@ -32,6 +36,7 @@ QVariant image_hint(const QImage& image) {
   argument.endStructure();
   return QVariant::fromValue(argument);
 }
+#endif
 
 }  // namespace
 
@@ -42,6 +47,7 @@ DesktopNotifications::DesktopNotifications(QString app_name, QString app_icon, Q
       app_icon_(std::move(app_icon)),
       desktop_entry_(std::move(desktop_entry)) {}
 
+#if QUILLOMAR_HAS_DBUS
 QDBusConnection& DesktopNotifications::bus() {
   // Connected at the first notice rather than at start, where the calls to the bus held up the
   // window by several milliseconds.
@@ -54,6 +60,7 @@ QDBusConnection& DesktopNotifications::bus() {
                 SLOT(on_closed(uint, uint)));
   return *bus_;
 }
+#endif
 
 void DesktopNotifications::set_fallback_tray(QSystemTrayIcon* tray) {
   if (tray_) disconnect(tray_, nullptr, this, nullptr);
@@ -82,11 +89,21 @@ quint64 DesktopNotifications::show(DesktopNotice notice, quint64 replaces) {
   const quint64 id = next_id_++;
   Entry& entry = entries_[id];
   entry.notice = std::move(notice);
-  if (!bus().isConnected()) {
-    show_balloon(id);
+#if QUILLOMAR_HAS_DBUS
+  if (bus().isConnected()) {
+    send_to_service(id, replaces_server_id);
     return id;
   }
+#else
+  (void)replaces_server_id;
+#endif
+  show_balloon(id);
+  return id;
+}
 
+#if QUILLOMAR_HAS_DBUS
+void DesktopNotifications::send_to_service(quint64 id, uint replaces_server_id) {
+  Entry& entry = entries_.at(id);
   QStringList actions;
   for (const auto& [key, label] : entry.notice.actions) actions << key << label;
   QVariantMap hints;
@@ -105,15 +122,17 @@ quint64 DesktopNotifications::show(DesktopNotice notice, quint64 replaces) {
       on_notify_answer(id, reply.value());
     }
   });
-  return id;
 }
+#endif
 
 void DesktopNotifications::withdraw(quint64 id) {
   auto found = entries_.find(id);
   if (found == entries_.end()) return;
   Entry& entry = found->second;
   if (entry.server_id != 0) {
+#if QUILLOMAR_HAS_DBUS
     close_on_server(entry.server_id);
+#endif
   } else if (!entry.balloon) {
     entry.withdrawn = true;  // closed as soon as the service names its id
     entry.notice = {};
@@ -124,6 +143,7 @@ void DesktopNotifications::withdraw(quint64 id) {
   entries_.erase(found);
 }
 
+#if QUILLOMAR_HAS_DBUS
 void DesktopNotifications::on_notify_answer(quint64 id, uint server_id) {
   auto found = entries_.find(id);
   if (found == entries_.end()) return;
@@ -134,6 +154,7 @@ void DesktopNotifications::on_notify_answer(quint64 id, uint server_id) {
   }
   found->second.server_id = server_id;
 }
+#endif
 
 void DesktopNotifications::show_balloon(quint64 id) {
   auto found = entries_.find(id);
@@ -161,12 +182,14 @@ void DesktopNotifications::show_balloon(quint64 id) {
   }
 }
 
+#if QUILLOMAR_HAS_DBUS
 void DesktopNotifications::close_on_server(uint server_id) {
   QDBusMessage call =
       QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
   call << server_id;
   bus().asyncCall(call);
 }
+#endif
 
 std::map<quint64, DesktopNotifications::Entry>::iterator DesktopNotifications::find_by_server_id(uint server_id) {
   if (server_id == 0) return entries_.end();  // 0 marks notices the service has not numbered

@@ -5,7 +5,9 @@
 // application's own notices.
 #pragma once
 
+#if QUILLOMAR_HAS_DBUS
 #include <QDBusConnection>
+#endif
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -53,7 +55,8 @@ class DesktopNotifications : public QObject {
   void withdraw(quint64 id);
 
  private Q_SLOTS:
-  // Signals of the notification service. Qt D-Bus connects bus signals only by slot signature.
+  // Signals of the notification service (systems with D-Bus). Qt D-Bus connects bus signals only
+  // by slot signature.
   void on_action_invoked(uint server_id, const QString& key);
   void on_closed(uint server_id, uint reason);
 
@@ -64,14 +67,16 @@ class DesktopNotifications : public QObject {
     bool balloon = false;    // shown on the tray icon instead
     bool withdrawn = false;  // taken back before the service answered
   };
-  void on_notify_answer(quint64 id, uint server_id);
   void show_balloon(quint64 id);
-  void close_on_server(uint server_id);
   std::map<quint64, Entry>::iterator find_by_server_id(uint server_id);
-
+#if QUILLOMAR_HAS_DBUS
+  void on_notify_answer(quint64 id, uint server_id);
+  void send_to_service(quint64 id, uint replaces_server_id);
+  void close_on_server(uint server_id);
   QDBusConnection& bus();
 
   std::optional<QDBusConnection> bus_;  // the session bus, from the first notice on
+#endif
   QString app_name_;
   QString app_icon_;
   QString desktop_entry_;
