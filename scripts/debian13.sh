@@ -100,13 +100,6 @@ in_root 'cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCM
 stage "unit tests"
 in_root 'cd /build && ctest -L unit -j "$(nproc)" --output-on-failure | tail -n 4'
 
-stage "package test (made, checked, installed, started from the PATH, removed)"
-in_root 'cd /build && ctest -R "^package$" --output-on-failure | tail -n 3'
-
-stage "desktop tests: $DESKTOP_TESTS"
-in_root "cd /src/tests/desktop && QUILLOMAR_BINARY=/build/quillomar-desktop python3 -m pytest -q -p no:cacheprovider \
-           \$(python3 -c 'import xdist' 2>/dev/null && echo -n 2) $DESKTOP_TESTS | tail -n 3"
-
 stage "the package: made and installed"
 mkdir -p "$CACHE/debian13"
 in_root 'cd /build && cpack -G DEB -B /tmp/deb >/dev/null'
@@ -128,5 +121,14 @@ in_root 'Xvfb :7 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null &
          xwininfo -id "$wid" | sed -n "s/^xwininfo: //p; s/^ *\\(Width\\|Height\\|Map State\\)/  \\1/p"
          timeout 60 quillomar-desktop; echo "second launch: exit status $?"
          kill -0 "$first" && echo "first launch: still running"
-         kill "$first"; wait "$first" || true'
+         kill "$first"; wait "$first" || true
+         apt-get purge -y -qq quillomar-desktop >/dev/null'
+
+stage "package test (made, checked, installed, started from the PATH, removed)"
+in_root 'cd /build && ctest -R "^package$" --output-on-failure | tail -n 3'
+
+stage "desktop tests: $DESKTOP_TESTS"
+in_root "cd /src/tests/desktop && QUILLOMAR_BINARY=/build/quillomar-desktop python3 -m pytest -q -p no:cacheprovider \
+           \$(python3 -c 'import xdist' 2>/dev/null && printf -- '-n 2') $DESKTOP_TESTS | tail -n 3"
+
 stage "done"
