@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Debian 13 (trixie, Qt 6.8): builds the program from this checkout in a Debian 13 root, runs the
-# unit tests there with warnings as errors, makes the Debian 13 package, runs the package test and
+# unit tests there (a compiler warning fails the run), makes the Debian 13 package, runs the package test and
 # the desktop tests named below on it, installs the package, and starts the installed program once
 # with --version and once on a virtual display (the window appears; a second launch exits 0).
 #
@@ -93,9 +93,14 @@ ip link set lo up
 mount_work_root
 in_root 'echo "Debian $(cat /etc/debian_version), Qt $(dpkg-query -W -f="\${Version}" qt6-base-dev), Qt WebEngine $(dpkg-query -W -f="\${Version}" qt6-webengine-dev), $(g++ --version | head -1)"'
 
-stage "build (warnings are errors)"
-in_root 'cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-         cmake --build /build'
+# A compiler warning fails the stage at its end, after the other steps have shown what they show.
+stage "build"
+in_root 'cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+         cmake --build /build > /tmp/build.log 2>&1 || { cat /tmp/build.log; exit 1; }
+         tail -n 1 /tmp/build.log
+         grep -A3 "warning:" /tmp/build.log || true
+         echo "compiler warnings: $(grep -c "warning:" /tmp/build.log)"'
+warnings=$(grep -c "warning:" "$R/tmp/build.log" || true)
 
 stage "unit tests"
 in_root 'cd /build && ctest -L unit -j "$(nproc)" --output-on-failure | tail -n 4'
@@ -131,4 +136,8 @@ stage "desktop tests: $DESKTOP_TESTS"
 in_root "cd /src/tests/desktop && QUILLOMAR_BINARY=/build/quillomar-desktop python3 -m pytest -q -p no:cacheprovider \
            \$(python3 -c 'import xdist' 2>/dev/null && printf -- '-n 2') $DESKTOP_TESTS | tail -n 3"
 
+if [ "$warnings" -ne 0 ]; then
+  echo "debian13: the build gave $warnings compiler warnings (see the build step)" >&2
+  exit 1
+fi
 stage "done"
