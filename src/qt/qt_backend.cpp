@@ -97,6 +97,11 @@ QWebEngineProfile* make_profile(const config::Context& context, QObject* parent)
   profile->setPersistentStoragePath(data + "/webengine");
   profile->setCachePath(cache + "/webengine");
   profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  // Permission answers last while the program runs and are never written to disk: the engine
+  // asks again in the next run, and the program's policy answers (as Qt before 6.8 does).
+  profile->setPersistentPermissionsPolicy(QWebEngineProfile::PersistentPermissionsPolicy::StoreInMemory);
+#endif
   profile->installUrlSchemeHandler(QByteArray::fromStdString(context.local_scheme),
                                    new LocalSchemeHandler(context.packaged_pages, profile));
   return profile;
