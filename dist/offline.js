@@ -16,8 +16,9 @@
     return new Date().toLocaleTimeString([], { hour: '2-digit', minute: '2-digit', second: '2-digit' });
   }
 
-  function describe(online, chosen) {
+  function describe(online, chosen, proxy) {
     var when = 'Last checked at ' + time() + ': ';
+    if (!online && proxy) return when + 'the proxy server refuses the way to the platform.';
     if (!online) return when + 'the platform does not answer.';
     if (chosen) return when + 'the platform answers.';
     return when + 'the platform answers. Going back to the live chat…';
@@ -42,10 +43,13 @@
     }
     checking = true;
     button.setAttribute('aria-busy', 'true');
+    // Whether the proxy refused is asked after the check, so it is about this check's probe.
     Promise.all([ask('check_online_status'), ask('is_offline_by_choice')]).then(function (answers) {
+      return ask('is_proxy_refusing').then(function (proxy) { return answers.concat([proxy]); });
+    }).then(function (answers) {
       main.setAttribute('data-mode', answers[1] ? 'chosen' : 'waiting');
       main.setAttribute('data-answer', String(answers[0]));
-      status.textContent = describe(answers[0], answers[1]);
+      status.textContent = describe(answers[0], answers[1], answers[2]);
     }).finally(function () {
       checking = false;
       button.removeAttribute('aria-busy');

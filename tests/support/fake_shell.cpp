@@ -49,6 +49,16 @@ class FakeWindow : public shell::Window {
     if (page == shell_->pages_.end()) return shell::Error{"the page is not modelled"};
     return page->second == url.text;
   }
+  void check_page_answers(std::chrono::milliseconds, std::function<void(shell::Result<bool>)> done) override {
+    std::optional<bool> answers;
+    {
+      std::lock_guard lock(shell_->mutex_);
+      shell_->log_.push_back(label_ + ".check_page_answers");
+      answers = shell_->page_answers;
+    }
+    if (answers) return done(*answers);
+    done(shell::Error{"the page's answers are not modelled"});
+  }
   shell::Status navigate(const config::Url& url) override {
     std::lock_guard lock(shell_->mutex_);
     shell_->log_.push_back(label_ + ".navigate " + url.text);
