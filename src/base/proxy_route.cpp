@@ -84,7 +84,7 @@ bool bypassed(std::string_view no_proxy, const std::string& host, std::uint16_t 
     if (!rule.valid || rule.host.empty()) continue;
     if (rule.port && *rule.port != port) continue;
     std::string pattern = to_lower_ascii(rule.host);
-    if (!pattern.starts_with('*')) pattern.insert(0, "*");
+    if (!pattern.starts_with('*')) pattern = "*" + pattern;
     if (matches(pattern, host)) return true;
   }
   return false;

@@ -139,7 +139,12 @@ void on_network_return(const std::shared_ptr<shell::AppHandle>& app, const PageF
     // A shell that cannot ask the page leaves it alone: a reload would lose what the user typed.
     if (!answered.ok() || answered.value()) return;
     if (flags.manual_offline->load() || !flags.showing_live->load()) return;
-    if (auto window = main_window(*app)) send_to(*window, live_url, flags, true);
+    auto window = main_window(*app);
+    const std::optional<config::Url> url = config::Url::parse(live_url);
+    if (!window || !url) return;
+    flags.live_load_failed->store(false);
+    (void)window->restart_page(*url);
+    flags.showing_live->store(true);
   });
 }
 

@@ -77,8 +77,8 @@ class ReconnectMonitor {
 // user's offline choice standing nothing happens. When the window shows the offline page, or a
 // live page whose load failed, the reconnect monitor probes at once instead of at the end of its
 // sleep. When it shows the live page, the page is asked to answer a short script within
-// PageAnswerDeadline; the live page is loaded again when it does not answer in time (and the
-// user has not chosen the offline page meanwhile). A shell that cannot ask leaves it alone.
+// PageAnswerDeadline; the live page is loaded again in a new page process when it does not answer
+// in time (and the user has not chosen the offline page meanwhile). A shell that cannot ask leaves it alone.
 void on_network_return(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
                        const PageSettings& settings);
 

@@ -8,6 +8,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include "qt/crash_recovery.h"
 #include "qt/desktop_focus.h"
 #include "qt/gui_thread.h"
 #include "qt/web_page.h"
@@ -137,6 +138,18 @@ void QtWindow::check_page_answers(std::chrono::milliseconds deadline, std::funct
     window->view()->page()->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
                                           [settle](const QVariant&) { settle(true); });
     QTimer::singleShot(deadline, app, [settle] { settle(false); });
+  });
+}
+
+Status QtWindow::restart_page(const config::Url& url) {
+  QUrl target(QString::fromStdString(url.text));
+  if (!target.isValid()) return Error{"invalid address " + url.text};
+  return request([target](MainWindow& w) {
+    if (auto* recovery = w.view()->page()->findChild<CrashRecovery*>()) {
+      recovery->restart(target);
+    } else {
+      w.view()->setUrl(target);
+    }
   });
 }
 

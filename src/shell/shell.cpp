@@ -34,6 +34,7 @@ Result<bool> Window::is_on_page(const config::Url&) { return Error{"this window 
 void Window::check_page_answers(std::chrono::milliseconds, std::function<void(Result<bool>)> done) {
   done(Error{"this window shell cannot run page scripts"});
 }
+Status Window::restart_page(const config::Url& url) { return navigate(url); }
 Status Window::minimize() { return Error{"this window shell cannot minimize windows"}; }
 
 Result<bool> Window::desktop_has_tray() { return Error{"this window shell cannot tell whether the desktop has a tray"}; }

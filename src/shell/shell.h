@@ -54,6 +54,9 @@ class Window {
   // true when the page answered within deadline, false when it did not (a hung or lost
   // renderer). A shell that cannot run scripts answers an Error at once.
   virtual void check_page_answers(std::chrono::milliseconds deadline, std::function<void(Result<bool>)> done);
+  // Ends the web view's page process (a page that no longer answers cannot be navigated away) and
+  // loads url in a new one. A shell without it navigates.
+  virtual Status restart_page(const config::Url& url);
 };
 
 // A handle to the running application, cheap to copy (share the pointer), valid on any thread.

@@ -90,4 +90,5 @@ def test_a_second_signal_ends_the_application_at_once(launch, platform):
     app.wait_url(LIVE_URL)
     os.kill(app.pid, signal.SIGTERM)
     os.kill(app.pid, signal.SIGINT)
-    assert app.wait_exit(5) == -signal.SIGINT
+    # Whichever of the two the process took second ends it by that signal's default action.
+    assert app.wait_exit(5) in (-signal.SIGTERM, -signal.SIGINT)

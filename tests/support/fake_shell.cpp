@@ -59,9 +59,13 @@ class FakeWindow : public shell::Window {
     if (answers) return done(*answers);
     done(shell::Error{"the page's answers are not modelled"});
   }
-  shell::Status navigate(const config::Url& url) override {
+  shell::Status restart_page(const config::Url& url) override { return load(url, ".restart_page "); }
+  shell::Status navigate(const config::Url& url) override { return load(url, ".navigate "); }
+
+ private:
+  shell::Status load(const config::Url& url, const char* how) {
     std::lock_guard lock(shell_->mutex_);
-    shell_->log_.push_back(label_ + ".navigate " + url.text);
+    shell_->log_.push_back(label_ + how + url.text);
     auto it = shell_->windows_.find(label_);
     if (it == shell_->windows_.end()) return shell::Error{"no window " + label_};
     if (shell_->fail_navigation) return shell::Error{"navigation not delivered"};
@@ -70,7 +74,6 @@ class FakeWindow : public shell::Window {
     return {};
   }
 
- private:
   template <class Change>
   shell::Status request(const std::string& name, Change change) {
     std::lock_guard lock(shell_->mutex_);

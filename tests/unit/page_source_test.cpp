@@ -763,7 +763,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReturnRow{"FailedLivePageLoadsAgainAtOnce", {false, true}, true, true, true, {"main.navigate " + kLive}},
         ReturnRow{"AnsweringLivePageIsLeftAlone", {false, true}, false, true, false, kChecked},
         ReturnRow{"SilentLivePageIsLoadedAgain", {false, true}, false, false, false,
-                  concat(kChecked, {"main.navigate " + kLive})},
+                  concat(kChecked, {"main.restart_page " + kLive})},
         ReturnRow{"ShellThatCannotAskLeavesItAlone", {false, true}, false, std::nullopt, false, kChecked},
         ReturnRow{"OfflineByChoiceStands", {true, false}, false, false, false, {}},
         ReturnRow{"OfflineByChoiceWithAFailedLoadStands", {true, true}, true, false, false, {}}),
