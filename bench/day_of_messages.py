@@ -13,6 +13,7 @@ load), in the middle and at the end it prints: the distinct physical pages of th
 own process's heap (the [heap] mapping and all anonymous memory) and its open descriptors. The
 program's goal: its own process grows by at most 2 MiB and 0 descriptors beyond the viewer's growth.
 """
+import json
 import os
 import pathlib
 import subprocess
@@ -64,7 +65,7 @@ WORK = """(async (part) => {
     await new Promise(done => setTimeout(done, 20));
   }
   return day.messages;
-})(%s)"""
+})(PART)"""
 
 
 def own_figures(pid):
@@ -103,7 +104,7 @@ def run_day(name, pid, devtools, service, scale, settle):
     print(line(name, "start", seen["start"]), flush=True)
     clicked = 0
     for half in ("middle", "end"):
-        status, value = devtools.evaluate(WORK % part, timeout=1800)
+        status, value = devtools.evaluate(WORK.replace("PART", json.dumps(part)), timeout=1800)
         assert status == "ok", value
         if service is not None:
             # The user clicks every other notice the service was asked to show.

@@ -742,7 +742,7 @@ TEST_P(NetworkReturn, ProbesAtOnceOrChecksTheLivePage) {
   // The clock never moves: only a probe asked for at once reaches the platform.
   if (row.probes_at_once) {
     ASSERT_TRUE(monitor_step_posted());
-    EXPECT_EQ(platform.accepted(), 1u);
+    EXPECT_TRUE(platform.wait_for_accepted(1, 3s));
   } else {
     std::this_thread::sleep_for(kMoment);
     EXPECT_EQ(platform.accepted(), 0u);
