@@ -23,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
+using testing::ConnectProxy;
 using testing::LoopbackPort;
 using Clock = std::chrono::steady_clock;
 
