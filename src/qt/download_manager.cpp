@@ -77,8 +77,7 @@ void DownloadManager::start(QWebEngineDownloadRequest* request) {
     watch(request);
     return;
   }
-  const std::string home = QDir::homePath().toStdString();
-  const std::string directory = downloads::download_directory(home, qEnvironmentVariable("XDG_CONFIG_HOME").toStdString());
+  const std::string directory = downloads::download_directory(base::xdg::Environment::of_process());
   QString suggested = request->suggestedFileName();
   if (suggested.isEmpty()) suggested = request->downloadFileName();
   const std::string safe = downloads::safe_download_name(suggested.toStdString());
@@ -138,7 +137,7 @@ void DownloadManager::finish(QWebEngineDownloadRequest* request) {
   notices_->tell({tr("Download complete"),
                   tr("%1 is saved in %2.").arg(QFileInfo(path).fileName(), directory),
                   false,
-                  {{QStringLiteral("open"), tr("Open"), [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }},
+                  {{QStringLiteral("open"), tr("Open file"), [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }},
                    {QStringLiteral("show-in-folder"), tr("Show in folder"),
                     [directory] { QDesktopServices::openUrl(QUrl::fromLocalFile(directory)); }}}});
 }

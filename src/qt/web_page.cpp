@@ -28,4 +28,10 @@ bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool
   return navigation_filter_(url, type);
 }
 
+void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                       const QString& source) {
+  if (console_reader_ && console_reader_(message)) return;
+  QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+}
+
 }  // namespace quillomar::shell::qt

@@ -17,15 +17,22 @@ class WebPage : public QWebEnginePage {
 
   WebPage(QWebEngineProfile* profile, QObject* parent);
   void set_navigation_filter(NavigationFilter filter) { navigation_filter_ = std::move(filter); }
+  // Sees each console message of the page first; answers whether it was the program's own, which
+  // is then not logged.
+  using ConsoleReader = std::function<bool(const QString& message)>;
+  void set_console_reader(ConsoleReader reader) { console_reader_ = std::move(reader); }
 
   // Whether the page shows url or is loading it, and no load of it has failed since it started.
   bool is_on(const QUrl& url) const { return this->url() == url && !last_load_failed_; }
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override;
 
  private:
   NavigationFilter navigation_filter_;
+  ConsoleReader console_reader_;
   bool last_load_failed_ = false;
 };
 
