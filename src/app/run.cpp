@@ -61,11 +61,17 @@ void run(const RunSettings& settings, const BackendLoader& load_backend) {
   std::unique_ptr<shell::Backend> backend = load_backend();
   base::trace_startup("backend loaded");
   shell::Builder builder;
-  builder.command_handler(connectivity::with_offline_choice_command(make_command_handler(settings.probe_address), flags))
+  builder
+      .command_handler(connectivity::with_proxy_refusal_command(
+          connectivity::with_offline_choice_command(make_command_handler(settings.probe_address), flags)))
       .window_event_handler(shell::on_window_event)
       .load_failure_handler([flags, page_settings = settings.page_settings()](shell::Window& window,
                                                                              const std::string& url) {
         connectivity::on_main_frame_load_failed(flags, page_settings, window, url);
+      })
+      .network_return_handler([flags, page_settings = settings.page_settings()](
+                                  const std::shared_ptr<shell::AppHandle>& app) {
+        connectivity::on_network_return(app, flags, page_settings);
       })
       .setup([settings, flags, threads](const std::shared_ptr<shell::AppHandle>& app) {
         return setup_step(app, settings, flags, threads);

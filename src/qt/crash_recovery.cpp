@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "qt/crash_recovery.h"
 
+#include <signal.h>
+
+#include <utility>
+
 #include <QTimer>
 
 #include "base/markup_text.h"
@@ -43,6 +47,11 @@ CrashRecovery::CrashRecovery(QWebEnginePage* page) : QObject(page), page_(page) 
 }
 
 void CrashRecovery::terminated(QWebEnginePage::RenderProcessTerminationStatus status) {
+  if (!restart_address_.isEmpty()) {
+    const QUrl address = std::exchange(restart_address_, QUrl());
+    QTimer::singleShot(0, page_, [this, address] { page_->setUrl(address); });
+    return;
+  }
   if (status == QWebEnginePage::NormalTerminationStatus) return;
   if (!showing_stopped_) last_address_ = page_->url();
   // The engine is still inside its report of the ended process: act once it has returned.
@@ -57,6 +66,16 @@ void CrashRecovery::terminated(QWebEnginePage::RenderProcessTerminationStatus st
   } else {
     QTimer::singleShot(0, page_, [this] { show_stopped_page(); });
   }
+}
+
+void CrashRecovery::restart(const QUrl& address) {
+  const qint64 process = page_->renderProcessPid();
+  if (process <= 0) {
+    page_->setUrl(address);
+    return;
+  }
+  restart_address_ = address;
+  ::kill(static_cast<pid_t>(process), SIGKILL);
 }
 
 void CrashRecovery::show_stopped_page() {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "base/startup_trace.h"
+#include "base/termination_signals.h"
 #include "commands/page_bridge.h"
 #include "config/settings.h"
 #include "qt/startup_waits.h"
@@ -26,6 +27,7 @@
 #include "qt/color_scheme_setting.h"
 #include "qt/desktop_notifications.h"
 #include "qt/load_failures.h"
+#include "qt/desktop_proxy.h"
 #include "qt/download_manager.h"
 #include "qt/icon_set.h"
 #include "qt/local_scheme.h"
@@ -35,7 +37,9 @@
 #include "qt/qt_app.h"
 #include "qt/qt_desktop.h"
 #include "qt/qt_page_objects.h"
+#include "qt/network_return.h"
 #include "qt/quit_request.h"
+#include "qt/termination_signals.h"
 #include "qt/spelling_setup.h"
 #include "qt/startup_memory.h"
 #include "qt/startup_milestones.h"
@@ -172,6 +176,8 @@ class QtBackend : public Backend {
     auto key = BridgeKey::generate();
     if (!key) return key.error();
     register_local_scheme(context.local_scheme);
+    // Caught before the engine starts its threads, so none of them takes a signal's default.
+    termination_fd_ = base::catch_termination_signals();
     static int argc = 1;
     static char name[] = "quillomar-desktop";
     static char* argv[] = {name, nullptr};
@@ -203,6 +209,9 @@ class QtBackend : public Backend {
     // windows, which only hide on a close.
     QuitRequestFilter quit_requests;
     application->installEventFilter(&quit_requests);
+    // The engine starts with the profile: the desktop's proxy has to be in the environment by then.
+    adopt_desktop_proxy(std::string(config::kLiveUrl));
+    quit_on_termination_signals(termination_fd_, application.get());
 
     shell_state_ = std::make_unique<QtApp>(std::move(builder));
     QtApp* app = shell_state_.get();
@@ -253,6 +262,7 @@ class QtBackend : public Backend {
       run_after_first_exposure(shown, [&] {
         run_setup_step(app->builder(), handle);
         base::trace_startup("setup step done");
+        new NetworkReturnWatch([app, handle] { report_network_return(app->builder(), handle); }, app);
       }, kSetupWaitForWindow);
       // Connected after the windows' icons, so it runs after they are given: decoding the set
       // leaves scratch memory free in the heap too.
@@ -274,6 +284,7 @@ class QtBackend : public Backend {
   // the application object: threads of the program may still hold handles until the process
   // ends, so it goes only with this backend, which run() never leaves (the process ends there).
   std::unique_ptr<QtApp> shell_state_;
+  int termination_fd_ = -1;
 };
 
 }  // namespace

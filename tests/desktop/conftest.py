@@ -306,9 +306,9 @@ class Platform:
         self.proc = self.netns.popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         assert self.proc.stdout.readline().strip() == "ready", "stand-in platform did not start"
 
-    def up(self):
-        """Serve HTTPS on 127.0.0.1:443: the platform answers."""
-        self._start("serve")
+    def up(self, host="127.0.0.1"):
+        """Serve HTTPS on host:443 (127.0.0.1, where the platform's names lead): the platform answers."""
+        self._start("serve", host)
 
     def silent(self, host="127.0.0.1"):
         """Accept nothing and drop new connections: connects time out (on every loopback

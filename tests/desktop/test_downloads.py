@@ -5,6 +5,8 @@ that never replace a file; a finished one is told with "Open file" (unless an op
 through the desktop's notification service, or as the tray's balloon without one. Pages outside
 the platform download only upon the user's press."""
 import json
+import os
+import signal
 import time
 from urllib.parse import unquote
 
@@ -128,16 +130,21 @@ def test_a_broken_download_keeps_its_part_and_is_told(live, desktop, tmp_path):
     assert 0 < (downloads / kept).stat().st_size < 400000
 
 
-def test_quit_cancels_a_running_download_and_removes_its_partial_file(live, desktop):
+@pytest.mark.parametrize("ending", ["ctrl+q", "SIGTERM"])
+def test_quit_cancels_a_running_download_and_removes_its_partial_file(live, desktop, ending):
     app, devtools = live
     downloads = app.home / "Downloads"
     server_download(devtools, "large.iso", 400000, path="/__slow")
     wait_for(lambda: [n for n in files_in(downloads) if n.startswith("large.iso.part")], 30, interval=0.05,
              message="the partial file")
-    wid = app.window()
-    wait_for(lambda: desktop.is_focused(wid), 20, message="the window focused")
-    desktop.x("xdotool", "key", "ctrl+q")
-    assert app.wait_exit(30) == 0
+    if ending == "SIGTERM":
+        os.kill(app.pid, signal.SIGTERM)
+        assert app.wait_exit(5) == 0
+    else:
+        wid = app.window()
+        wait_for(lambda: desktop.is_focused(wid), 20, message="the window focused")
+        desktop.x("xdotool", "key", "ctrl+q")
+        assert app.wait_exit(30) == 0
     assert files_in(downloads) == []
 
 

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The generic helpers that several layers share: port numbers, bounded reads, markup escaping.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <optional>
+#include <cstring>
 #include <string>
 
 #include "base/file_io.h"
 #include "base/markup_text.h"
 #include "base/port.h"
+#include "base/termination_signals.h"
 
 namespace quillomar::base {
 namespace {
@@ -103,6 +106,37 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkupRow{"EntityStaysText", "&amp; &#x41;", "&amp;amp; &amp;#x41;"},
                       MarkupRow{"Utf8Untouched", "caf\xc3\xa9 \xe2\x80\xae", "caf\xc3\xa9 \xe2\x80\xae"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each case runs in a child process of its own: the handlers are the process's.
+class TerminationSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(TerminationSignals, TheFirstBecomesAByteOnThePipe) {
+  const int number = GetParam();
+  EXPECT_EXIT(
+      {
+        int fd = catch_termination_signals();
+        if (fd < 0) _exit(2);
+        ::raise(number);
+        char byte = 0;
+        _exit(::read(fd, &byte, 1) == 1 && byte == static_cast<char>(number) ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_P(TerminationSignals, ASecondOneEndsTheProcessAtOnce) {
+  const int number = GetParam();
+  EXPECT_EXIT(
+      {
+        if (catch_termination_signals() < 0) _exit(2);
+        ::raise(SIGTERM == number ? SIGINT : SIGTERM);
+        ::raise(number);
+        _exit(0);
+      },
+      ::testing::KilledBySignal(number), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignals, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(strsignal(info.param)).substr(0, 4) + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace quillomar::base
