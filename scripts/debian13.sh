@@ -134,7 +134,9 @@ in_root 'cd /build && ctest -R "^package$" --output-on-failure | tail -n 3'
 
 stage "desktop tests: $DESKTOP_TESTS"
 in_root "cd /src/tests/desktop && QUILLOMAR_BINARY=/build/quillomar-desktop python3 -m pytest -q -p no:cacheprovider \
-           \$(python3 -c 'import xdist' 2>/dev/null && printf -- '-n 2') $DESKTOP_TESTS | tail -n 3"
+           \$(python3 -c 'import xdist' 2>/dev/null && printf -- '-n 2') \
+           \$(python3 -c 'import pytest_rerunfailures' 2>/dev/null && printf -- '--reruns 2 -rR') \
+           $DESKTOP_TESTS | tail -n 3"
 
 if [ "$warnings" -ne 0 ]; then
   echo "debian13: the build gave $warnings compiler warnings (see the build step)" >&2

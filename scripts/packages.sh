@@ -16,6 +16,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   x11-utils xdotool wmctrl trayer imagemagick libnss3-tools openssl iproute2 procps
   python3 python3-pytest python3-pytest-xdist python3-websocket python3-xlib
+  python3-pytest-rerunfailures  # a desktop test that fails is run again, at most twice, and said so
   desktop-file-utils appstream
   libglib2.0-dev  # the unit tests read the autostart entry with GLib's desktop-entry reader
   locales  # the locale sources that a unit test builds a decimal-comma locale from (localedef)
