@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "support/fake_shell.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace quillomar::testing {
@@ -254,6 +256,14 @@ void FakeShell::drain() {
     }
     task();
   }
+}
+
+void FakeShell::discard_first_page_choice() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pending_tasks() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  discard_pending();
 }
 
 void FakeShell::discard_pending() {

@@ -75,6 +75,10 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
   // Drops the queued tasks unrun. They hold application handles, which hold the shell: a test ends
   // with this once its threads are stopped, so that nothing it queued keeps the shell alive.
   void discard_pending();
+  // The setup step's first page choice probes on a thread of its own and posts what it found:
+  // waits (at most 10 s) for that task and drops it unrun, so that it cannot keep the shell alive
+  // past a test that looks only at what the setup step did before.
+  void discard_first_page_choice();
 
   // Delivers a close request for the window to the builder's window-event handlers and closes
   // it unless one of them prevented that. Answers whether the window closed.

@@ -451,6 +451,7 @@ class SetupStepLoginAgent : public LoginAgent {
     auto threads = std::make_shared<app::OwnedThreads>(base::steady_clock());
     ASSERT_TRUE(app::setup_step(shell->handle(), settings, connectivity::PageFlags::create(),
                                 threads));
+    shell->discard_first_page_choice();
   }
 };
 

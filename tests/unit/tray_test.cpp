@@ -345,6 +345,7 @@ TEST_F(Tray, ClickTogglesBackAndForth) {
 TEST_F(Tray, SetupStepStartsTheCheckItemInTheFileAnswer) {
   login_agent::set_autostart_enabled(false);
   ASSERT_TRUE(app::setup_step(shell->handle(), settings, flags, threads));
+  shell->discard_first_page_choice();
   EXPECT_FALSE(checked("autostart"));
 }
 

@@ -241,6 +241,7 @@ class LaunchAtLogin : public ::testing::Test {
     auto threads = std::make_shared<app::OwnedThreads>(base::steady_clock());
     EXPECT_TRUE(app::setup_step(shell->handle(), settings, connectivity::PageFlags::create(),
                                 threads));
+    shell->discard_first_page_choice();
     return shell->menu_items().at(1).checked;
   }
   std::optional<std::string> entry_file() { return read_file(entry); }
