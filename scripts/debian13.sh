@@ -108,10 +108,10 @@ in_root 'cd /build && ctest -L unit -j "$(nproc)" --output-on-failure | tail -n 
 stage "the package: made and installed"
 mkdir -p "$CACHE/debian13"
 in_root 'cd /build && cpack -G DEB -B /tmp/deb >/dev/null'
-deb=$(cd "$R/tmp/deb" && ls ./*.deb)
+deb=$(basename "$(ls "$R"/tmp/deb/*.deb)")
 cp "$R/tmp/deb/$deb" "$CACHE/debian13/"
 in_root "dpkg-deb --field /tmp/deb/$deb Package Version Depends | sed 's/, /,\n    /g'
-         apt-get install -y --no-download /tmp/deb/$deb | tail -n 2"
+         apt-get install -y /tmp/deb/$deb | tail -n 2"
 
 stage "the installed program: --version"
 in_root 'quillomar-desktop --version'
