@@ -6,6 +6,7 @@ import pathlib
 import re
 import shutil
 import subprocess
+import tempfile
 
 import pytest
 
@@ -16,8 +17,9 @@ from conftest import _kill, wait_for
 def wayland_session(tmp_path):
     if not shutil.which("weston"):
         pytest.fail("weston is not installed (scripts/packages.sh names it)")
-    runtime = tmp_path / "wayland-runtime"
-    runtime.mkdir(mode=0o700)
+    # A short folder of its own: a Unix socket's path holds at most 107 bytes, which the temporary
+    # folder of a test under a parallel worker can already exceed.
+    runtime = pathlib.Path(tempfile.mkdtemp(prefix="quillomar-wl-"))
     socket = "quillomar-test-wayland"
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env["XDG_RUNTIME_DIR"] = str(runtime)
@@ -31,6 +33,7 @@ def wayland_session(tmp_path):
                "DISPLAY": ""}
     finally:
         _kill(weston)
+        shutil.rmtree(runtime, ignore_errors=True)
 
 
 def loaded(pid, name):
