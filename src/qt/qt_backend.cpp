@@ -47,6 +47,9 @@ namespace {
 // How long the web engine waits for the window to appear before it starts all the same.
 constexpr std::chrono::milliseconds kEngineWaitForWindow{1000};
 
+// How long the setup step waits for the first page load to start before it runs all the same.
+constexpr std::chrono::milliseconds kSetupWaitForLoadStart{1000};
+
 // How long the whole icon set, and giving back start-up's memory, wait for the first page load.
 constexpr std::chrono::milliseconds kWaitForFirstLoad{5000};
 
@@ -223,12 +226,17 @@ class QtBackend : public Backend {
         attach_page(windows[i], *app, profile, bridge, permissions, context, context.windows[i]);
       }
       // Nothing of the setup step (login agent file, guard listener, tray, first choice of page)
-      // is needed before the window appears or the page is on its way, and all of it holds the
-      // event loop.
-      QTimer::singleShot(0, app, [&] {
+      // is needed before the window appears or the page's request is on its way, and all of it
+      // holds the event loop.
+      auto setup = [&] {
         run_setup_step(app->builder(), handle);
         base::trace_startup("setup step done");
-      });
+      };
+      if (windows.empty()) {
+        QTimer::singleShot(0, app, setup);
+      } else {
+        run_after_first_load_start(windows.front()->view()->page(), setup, kSetupWaitForLoadStart);
+      }
       // Connected after the windows' icons, so it runs after they are given: decoding the set
       // leaves scratch memory free in the heap too.
       if (shown) run_after_first_load(shown->view()->page(), release_startup_memory, kWaitForFirstLoad);

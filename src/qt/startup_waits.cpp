@@ -71,6 +71,11 @@ void run_after_first_load(QWebEnginePage* page, std::function<void()> task, std:
   QObject::connect(page, &QWebEnginePage::loadFinished, wait, &OnceWait::finish, Qt::QueuedConnection);
 }
 
+void run_after_first_load_start(QWebEnginePage* page, std::function<void()> task, std::chrono::milliseconds limit) {
+  auto* wait = new OnceWait(page, std::move(task), limit);
+  QObject::connect(page, &QWebEnginePage::loadStarted, wait, &OnceWait::finish, Qt::QueuedConnection);
+}
+
 void trace_first_loads(QWebEnginePage* page) {
   if (!base::startup_trace_enabled()) return;
   auto started = std::make_shared<QMetaObject::Connection>();

@@ -24,6 +24,10 @@ void run_after_first_exposure(QWidget* window, std::function<void()> task, std::
 // Nothing runs when the page goes first.
 void run_after_first_load(QWebEnginePage* page, std::function<void()> task, std::chrono::milliseconds limit);
 
+// Runs task once on the event-loop thread after page's first load has started (its request is on
+// its way), or after limit if none starts by then. Nothing runs when the page goes first.
+void run_after_first_load_start(QWebEnginePage* page, std::function<void()> task, std::chrono::milliseconds limit);
+
 // Marks every load start and end of page up to and including the first load that succeeds.
 // Installs nothing when the start-up trace is off.
 void trace_first_loads(QWebEnginePage* page);
