@@ -6,7 +6,8 @@
 (function () {
   var CHECK_INTERVAL_MS = 5000;
   var main = document.getElementById('offline');
-  var status = document.getElementById('status');
+  var checkedAtLine = document.getElementById('checked-at');
+  var state = document.getElementById('state');
   var button = document.getElementById('check');
   var bridge = window.__quillomar_bridge__;
   var checking = false;
@@ -17,10 +18,15 @@
   }
 
   function describe(online, chosen) {
-    var when = 'Last checked at ' + time() + ': ';
-    if (!online) return when + 'the platform does not answer.';
-    if (chosen) return when + 'the platform answers.';
-    return when + 'the platform answers. Going back to the live chat…';
+    if (!online) return 'the platform does not answer.';
+    if (chosen) return 'the platform answers.';
+    return 'the platform answers. Going back to the live chat…';
+  }
+
+  // The state's text is replaced only when it differs: every replacement is announced.
+  function show(checkedAt, stateText) {
+    checkedAtLine.textContent = checkedAt;
+    if (state.textContent !== stateText) state.textContent = stateText;
   }
 
   function ask(command) {
@@ -37,7 +43,7 @@
   function check() {
     if (checking) return;
     if (!bridge) {
-      status.textContent = 'This page cannot ask Quillomar whether the platform answers.';
+      show('', 'This page cannot ask Quillomar whether the platform answers.');
       return;
     }
     checking = true;
@@ -45,7 +51,7 @@
     Promise.all([ask('check_online_status'), ask('is_offline_by_choice')]).then(function (answers) {
       main.setAttribute('data-mode', answers[1] ? 'chosen' : 'waiting');
       main.setAttribute('data-answer', String(answers[0]));
-      status.textContent = describe(answers[0], answers[1]);
+      show('Last checked at ' + time() + ': ', describe(answers[0], answers[1]));
     }).finally(function () {
       checking = false;
       button.removeAttribute('aria-busy');
@@ -53,7 +59,12 @@
     });
   }
 
-  button.addEventListener('click', check);
+  // A check the user asks for is announced as it starts, and its answer after it.
+  button.addEventListener('click', function () {
+    if (checking || !bridge) return check();
+    show('', 'Checking whether the platform answers…');
+    check();
+  });
   window.addEventListener('hashchange', check);
   check();
 })();

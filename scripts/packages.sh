@@ -21,6 +21,7 @@ TEST_PACKAGES=(
   dex  # runs the XDG autostart entries of a home as a session start does
   weston  # a headless Wayland compositor for the Wayland start test
   python3-dbus python3-gi xclip  # the recording notification service and the clipboard check
+  at-spi2-core python3-pyatspi  # the accessibility bus and the screen-reader-side reading of the accessible tree
 )
 
 # The sanitizer builds and the fuzz targets (scripts/sanitizers.sh, bench/fuzz.sh): clang with its

@@ -9,13 +9,14 @@ namespace {
 QString stopped_page_html(const QUrl& address) {
   const QString href = address.toString(QUrl::FullyEncoded).toHtmlEscaped();
   return QStringLiteral(
-             "<!doctype html><html><head><meta charset='utf-8'><title>%1</title><style>"
+             "<!doctype html><html lang='en'><head><meta charset='utf-8'><title>%1</title><style>"
              "body{font-family:system-ui,sans-serif;display:flex;align-items:center;justify-content:center;"
              "height:100vh;margin:0;background:#f6f6f8;color:#222}main{text-align:center;max-width:28em}"
              "h1{font-size:1.4em;font-weight:600}p{color:#555;line-height:1.4}"
              "a{display:inline-block;margin-top:1em;padding:.6em 1.4em;border-radius:6px;background:#3b5bdb;"
-             "color:#fff;text-decoration:none;font-weight:600}</style></head><body><main>"
-             "<h1>%2</h1><p>%3</p><a id='try-again' href='%4'>%5</a></main></body></html>")
+             "color:#fff;text-decoration:none;font-weight:600}a:focus-visible{outline:3px solid #222;outline-offset:3px}"
+             "</style></head><body><main>"
+             "<h1>%2</h1><p>%3</p><a id='try-again' href='%4' autofocus>%5</a></main></body></html>")
       .arg(QObject::tr("Page stopped"), QObject::tr("The page stopped"),
            QObject::tr("It stopped working several times in a row, so it was not loaded again."), href,
            QObject::tr("Try again"));

@@ -138,7 +138,7 @@ void DownloadManager::finish(QWebEngineDownloadRequest* request) {
   notices_->tell({tr("Download complete"),
                   tr("%1 is saved in %2.").arg(QFileInfo(path).fileName(), directory),
                   false,
-                  {{QStringLiteral("open"), tr("Open"), [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }},
+                  {{QStringLiteral("open"), tr("Open file"), [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }},
                    {QStringLiteral("show-in-folder"), tr("Show in folder"),
                     [directory] { QDesktopServices::openUrl(QUrl::fromLocalFile(directory)); }}}});
 }

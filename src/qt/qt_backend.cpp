@@ -19,6 +19,7 @@
 #include "commands/page_bridge.h"
 #include "config/settings.h"
 #include "permissions/permission_requests.h"
+#include "qt/assistive_technology.h"
 #include "qt/bridge_endpoint.h"
 #include "qt/desktop_notifications.h"
 #include "qt/load_failures.h"
@@ -52,6 +53,9 @@ constexpr std::chrono::milliseconds kSetupWaitForLoadStart{1000};
 
 // How long the whole icon set, and giving back start-up's memory, wait for the first page load.
 constexpr std::chrono::milliseconds kWaitForFirstLoad{5000};
+
+// How long the start waits for the accessibility bus to say whether a screen reader is on.
+constexpr std::chrono::milliseconds kAccessibilityAnswerLimit{500};
 
 // The icon of windows without a parent and without an icon of their own: on macOS the bundle's
 // icon, which the Dock shows; elsewhere the tray icon's, the menus' and the balloon's windows,
@@ -215,12 +219,18 @@ class QtBackend : public Backend {
     QWebEngineProfile* profile = nullptr;
     DownloadManager* downloads = nullptr;
     run_after_first_exposure(shown, [&] {
-      prepare_engine_environment(context);
+      const EngineEnvironment environment = prepare_engine_environment(context, kAccessibilityAnswerLimit);
       profile = make_profile(context, app);
       profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
         web_notifications->present(std::move(notification));
       });
       downloads = new DownloadManager(profile, app, user_notices);
+      new AssistiveTechnologyWatch(environment.assistive_technology, kAccessibilityAnswerLimit, [user_notices] {
+        user_notices->tell({QObject::tr("Screen reader"),
+                            QObject::tr("Quillomar's pages can be read from its next start: quit it from the tray "
+                                        "menu and start it again."),
+                            false, {}});
+      }, app);
       base::trace_startup("web profile made");
       for (std::size_t i = 0; i < windows.size(); ++i) {
         attach_page(windows[i], *app, profile, bridge, permissions, context, context.windows[i]);

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 """Downloads started by the page land in the user's download directory, whole, under safe names
-that never replace a file; a finished one is told with "Open" and "Show in folder", a broken one
+that never replace a file; a finished one is told with "Open file" and "Show in folder", a broken one
 leaves nothing under its name and is told with its reason: through the desktop's notification
 service, or as the tray's balloon without one."""
 import json
@@ -154,7 +154,7 @@ def test_a_finished_download_is_told_and_its_actions_open_the_file_or_its_folder
         notice = told(notification_service, count)[-1]
         assert notice["summary"] == "Download complete"
         assert notice["body"] == f"{name} is saved in {downloads}."
-        assert notice["actions"] == ["default", "Open", "open", "Open", "show-in-folder", "Show in folder"]
+        assert notice["actions"] == ["default", "Open file", "open", "Open file", "show-in-folder", "Show in folder"]
         before = len(opened(record))
         notification_service.invoke(notice["id"], key)
         uri = wait_for(lambda: opened(record)[before:] or None, 20, message=f"xdg-open after {key!r}")
