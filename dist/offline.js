@@ -17,7 +17,8 @@
     return new Date().toLocaleTimeString([], { hour: '2-digit', minute: '2-digit', second: '2-digit' });
   }
 
-  function describe(online, chosen) {
+  function describe(online, chosen, proxy) {
+    if (!online && proxy) return 'the proxy server refuses the way to the platform.';
     if (!online) return 'the platform does not answer.';
     if (chosen) return 'the platform answers.';
     return 'the platform answers. Going back to the live chat…';
@@ -48,10 +49,13 @@
     }
     checking = true;
     button.setAttribute('aria-busy', 'true');
+    // Whether the proxy refused is asked after the check, so it is about this check's probe.
     Promise.all([ask('check_online_status'), ask('is_offline_by_choice')]).then(function (answers) {
+      return ask('is_proxy_refusing').then(function (proxy) { return answers.concat([proxy]); });
+    }).then(function (answers) {
       main.setAttribute('data-mode', answers[1] ? 'chosen' : 'waiting');
       main.setAttribute('data-answer', String(answers[0]));
-      show('Last checked at ' + time() + ': ', describe(answers[0], answers[1]));
+      show('Last checked at ' + time() + ': ', describe(answers[0], answers[1], answers[2]));
     }).finally(function () {
       checking = false;
       button.removeAttribute('aria-busy');

@@ -31,6 +31,10 @@ void MainWindow::attach_view(QWebEngineProfile* profile) {
   page->setBackgroundColor(background_);
   view_->setPage(page);
   layout()->addWidget(view_);
+  // The window was shown and activated while it held nothing to focus, and a child added later
+  // is not given the focus: the view takes it, so typing reaches the page at once, as in a window
+  // that had its view from the start.
+  view_->setFocus(Qt::OtherFocusReason);
   // The web engine renders into child widgets that it replaces at will, so wheel events are
   // watched application-wide and only those aimed inside this window are looked at.
   qApp->installEventFilter(this);

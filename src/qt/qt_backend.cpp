@@ -16,9 +16,11 @@
 #include <cstdlib>
 
 #include "base/startup_trace.h"
+#include "base/termination_signals.h"
 #include "commands/page_bridge.h"
 #include "config/settings.h"
 #include "permissions/permission_requests.h"
+#include "permissions/permission_policy.h"
 #include "qt/assistive_technology.h"
 #include "qt/bridge_endpoint.h"
 #include "qt/desktop_notifications.h"
@@ -28,14 +30,21 @@
 #include "qt/icon_set.h"
 #include "qt/local_scheme.h"
 #include "qt/main_window.h"
+#include "qt/page_address.h"
 #include "qt/permission_prompt.h"
 #include "qt/qt_app.h"
 #include "qt/qt_desktop.h"
 #include "qt/qt_page_objects.h"
+#include "qt/network_return.h"
 #include "qt/quit_request.h"
+#include "qt/termination_signals.h"
+#include "qt/spelling_setup.h"
 #include "qt/startup_memory.h"
 #include "qt/startup_waits.h"
+#include "qt/unread_badge.h"
+#include "qt/user_gestures.h"
 #include "qt/user_notice.h"
+#include "qt/web_page.h"
 #include "qt/window_behaviour.h"
 #include "qt/web_notifications.h"
 #include "qt/web_permissions.h"
@@ -50,6 +59,10 @@ constexpr std::chrono::milliseconds kEngineWaitForWindow{1000};
 
 // How long the setup step waits for the first page load to start before it runs all the same.
 constexpr std::chrono::milliseconds kSetupWaitForLoadStart{1000};
+
+// How long the settings portal may take to say whether the desktop prefers dark. A desktop without
+// the portal answers at once that it has none; one that starts it on demand takes longer.
+constexpr std::chrono::milliseconds kPortalWait{1000};
 
 // How long the whole icon set, and giving back start-up's memory, wait for the first page load.
 constexpr std::chrono::milliseconds kWaitForFirstLoad{5000};
@@ -79,9 +92,24 @@ QWebEngineProfile* make_profile(const config::Context& context, QObject* parent)
   profile->setPersistentStoragePath(data + "/webengine");
   profile->setCachePath(cache + "/webengine");
   profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  // Permission answers last while the program runs and are never written to disk: the engine
+  // asks again in the next run, and the program's policy answers (as Qt before 6.8 does).
+  profile->setPersistentPermissionsPolicy(QWebEngineProfile::PersistentPermissionsPolicy::StoreInMemory);
+#endif
   profile->installUrlSchemeHandler(QByteArray::fromStdString(context.local_scheme),
                                    new LocalSchemeHandler(context.packaged_pages, profile));
   return profile;
+}
+
+// The unread count of the main window's platform pages, on the program's tray icon and launcher.
+void show_unread_count(QtApp& app, MainWindow* window, const config::Context& context) {
+  auto* page = static_cast<WebPage*>(window->view()->page());
+  auto* badge = new UnreadBadge(
+      page, [&context](const QUrl& url) { return permissions::is_platform_page(page_address(url), context); },
+      QString::fromStdString(context.identifier) + QStringLiteral(".desktop"));
+  QObject::connect(&app, &QtApp::tray_icon_created, badge,
+                   [badge](QSystemTrayIcon* tray) { badge->set_tray(tray, tray->icon()); });
 }
 
 void place(MainWindow& window, const config::WindowConfig& config) {
@@ -141,6 +169,7 @@ void attach_page(MainWindow* window, QtApp& app, QWebEngineProfile* profile, Pag
   install_page_bridge(&app, bridge, page, label);
   install_window_behaviour(*window, context.local_scheme);
   apply_permissions(page, permissions, context);
+  if (label == config::kMainWindowLabel) show_unread_count(app, window, context);
   report_load_failures(&app, page, label);
   app.add_window(label, window);
   trace_first_loads(page);
@@ -153,6 +182,8 @@ class QtBackend : public Backend {
   Status run(Builder builder, config::Context context) override {
     auto key = BridgeKey::generate();
     if (!key) return key.error();
+    // Caught before the engine starts its threads, so none of them takes a signal's default.
+    termination_fd_ = base::catch_termination_signals();
     static int argc = 1;
     static char name[] = "quillomar-desktop";
     static char* argv[] = {name, nullptr};
@@ -184,6 +215,7 @@ class QtBackend : public Backend {
     // windows, which only hide on a close.
     QuitRequestFilter quit_requests;
     application->installEventFilter(&quit_requests);
+    quit_on_termination_signals(termination_fd_, application.get());
 
     shell_state_ = std::make_unique<QtApp>(std::move(builder));
     QtApp* app = shell_state_.get();
@@ -219,12 +251,14 @@ class QtBackend : public Backend {
     QWebEngineProfile* profile = nullptr;
     DownloadManager* downloads = nullptr;
     run_after_first_exposure(shown, [&] {
-      const EngineEnvironment environment = prepare_engine_environment(context, kAccessibilityAnswerLimit);
+      const EngineEnvironment environment =
+          prepare_engine_environment(context, {kPortalWait, kAccessibilityAnswerLimit});
       profile = make_profile(context, app);
+      enable_spelling(profile, environment.spelling_languages);
       profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
         web_notifications->present(std::move(notification));
       });
-      downloads = new DownloadManager(profile, app, user_notices);
+      downloads = new DownloadManager(profile, context, new UserGestures(app), app, user_notices);
       new AssistiveTechnologyWatch(environment.assistive_technology, kAccessibilityAnswerLimit, [user_notices] {
         user_notices->tell({QObject::tr("Screen reader"),
                             QObject::tr("Quillomar's pages can be read from its next start: quit it from the tray "
@@ -241,6 +275,7 @@ class QtBackend : public Backend {
       auto setup = [&] {
         run_setup_step(app->builder(), handle);
         base::trace_startup("setup step done");
+        new NetworkReturnWatch([app, handle] { report_network_return(app->builder(), handle); }, app);
       };
       if (windows.empty()) {
         QTimer::singleShot(0, app, setup);
@@ -267,6 +302,7 @@ class QtBackend : public Backend {
   // the application object: threads of the program may still hold handles until the process
   // ends, so it goes only with this backend, which run() never leaves (the process ends there).
   std::unique_ptr<QtApp> shell_state_;
+  int termination_fd_ = -1;
 };
 
 }  // namespace
