@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: MIT
-"""The main window is on the screen before the web engine starts; a hidden start maps no window of its own."""
+"""The main window is on the screen before the web engine starts; a hidden start maps no window of its own; the
+view put into the window afterwards holds the keyboard focus."""
 import os
 import time
 
 import pytest
 
 from conftest import LIVE_URL, wait_for
+from page_input import add_html, open_live_page
 from x_map_watch import MapWatch
 
 ENGINE = "QtWebEngineProcess"
@@ -73,3 +75,14 @@ def test_a_hidden_start_maps_no_window_of_its_own(launch, desktop, platform, wat
     own = set(int(wid) for wid in desktop.x("xdotool", "search", "--all", "--pid", str(app.pid), check=False).split())
     mapped = [window for window in watch.mapped_since(since) if window in own or watch.holds_any(window, own)]
     assert mapped == [], "a hidden start mapped a window of its own at top level"
+
+
+def test_keys_typed_after_the_start_reach_the_page_without_a_click(launch, platform, desktop):
+    """The view, put into a window that was already active, holds the keyboard focus."""
+    app, devtools, wid = open_live_page(launch, platform)
+    wait_for(lambda: desktop.is_focused(wid), 30, message="the window active")
+    add_html(devtools, "<textarea id=typed></textarea>")
+    devtools.evaluate("document.getElementById('typed').focus(); true", await_promise=False)
+    desktop.x("xdotool", "type", "--delay", "50", "abc")
+    wait_for(lambda: devtools.evaluate("document.getElementById('typed').value", await_promise=False)[1] == "abc",
+             20, interval=0.2, message="the typed keys in the page")
