@@ -13,12 +13,12 @@ namespace quillomar::base::xdg {
 
 // The values the folders are found from; empty means unset.
 struct Environment {
-  std::string home;         // HOME
-  std::string config_home;  // XDG_CONFIG_HOME
-  std::string data_home;    // XDG_DATA_HOME
-  std::string cache_home;   // XDG_CACHE_HOME
-  std::string state_home;   // XDG_STATE_HOME
-  std::string runtime_dir;  // XDG_RUNTIME_DIR
+  std::string home{};          // HOME
+  std::string config_home{};   // XDG_CONFIG_HOME
+  std::string data_home{};     // XDG_DATA_HOME
+  std::string cache_home{};    // XDG_CACHE_HOME
+  std::string state_home{};    // XDG_STATE_HOME
+  std::string runtime_dir{};   // XDG_RUNTIME_DIR
 
   // This process's values; HOME falls back to the account's home directory when it is not an
   // absolute path.

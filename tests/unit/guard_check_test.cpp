@@ -166,7 +166,9 @@ TEST_P(GuardCheckOtherUsersPort, IsLeftAloneAndThisUserGetsACopy) {
               ::testing::ExitedWithCode(0), "^$");
   auto woken = testing::accept_within(claimed.user_socket.get(), 300ms);
   EXPECT_EQ(bool(woken), !GetParam().hidden);
-  if (woken) EXPECT_EQ(testing::read_until_closed(woken.get(), 6000ms), "SHOW\n");
+  if (woken) {
+    EXPECT_EQ(testing::read_until_closed(woken.get(), 6000ms), "SHOW\n");
+  }
   EXPECT_FALSE(testing::accept_within(listening.get(), 100ms));
 }
 

@@ -455,7 +455,9 @@ TEST_P(MonitorStop, EndsItsThreadAtOnce) {
   start_monitor();
   EXPECT_TRUE(testing::wait_until([&] { return testing::thread_count() == threads + 1; }, 5s));
   const bool sleeps = GetParam().flags == Flags{false, false};
-  if (sleeps) ASSERT_TRUE(clock.wait_for_sleep(1));
+  if (sleeps) {
+    ASSERT_TRUE(clock.wait_for_sleep(1));
+  }
 
   monitor.reset();  // joins: returns only once the thread has ended
 
@@ -735,7 +737,9 @@ TEST_P(NetworkReturn, ProbesAtOnceOrChecksTheLivePage) {
   shell->page_answers = row.page_answers;
   platform.accept_connections();
   start_monitor();
-  if (row.probes_at_once) ASSERT_TRUE(clock.wait_for_sleep(1)) << "the monitor sleeps out its interval";
+  if (row.probes_at_once) {
+    ASSERT_TRUE(clock.wait_for_sleep(1)) << "the monitor sleeps out its interval";
+  }
   std::this_thread::sleep_for(kMoment);
 
   on_network_return(app, flags, settings);
