@@ -6,8 +6,13 @@
 
 Builds the program and the viewer, then, on a virtual desktop (Xvfb, openbox, trayer) inside a network
 namespace of its own where a stand-in platform (bench/chat_platform.py) serves a 200-message chat page
-over HTTPS with a throw-away CA, starts the two alternately, RUNS times each after a warm-up. The
-program reaches the page through its live address, the viewer straight from the same server. Per run:
+over HTTPS with a throw-away CA, starts the two alternately in two series, RUNS times each:
+
+  everyday     one home per contestant, kept across its runs (after a warm-up run of each)
+  first start  a fresh home for every run: the program writes its login files, autostart entry and
+               state, the viewer makes its profile, on each
+
+Both load the live address (through the same redirect of the same server). Per run:
 
   window   exec -> the main window mapped on the screen (its window-manager frame mapped)
   load     exec -> the page's load event (the page's beacon reaching the server)
@@ -15,7 +20,7 @@ program reaches the page through its live address, the viewer straight from the 
   shown    CPU seconds of the tree over IDLE seconds with the window shown
   hidden   the same with the window hidden: the program's closed to the tray, the viewer's minimised
 
-and prints medians, ranges and the program/viewer ratios, with the program's start-up trace
+and prints, for each series, medians, ranges and the program/viewer ratios, with the program's start-up trace
 (QUILLOMAR_STARTUP_TRACE) step by step. Figures depend on the machine's load: the load average is
 printed before and after. QT_QUICK_BACKEND=software is a property of this display-less machine and is
 set for both.
@@ -36,7 +41,7 @@ sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parent / "tests" / "desktop"))
 import process_tree  # noqa: E402
 from conftest import NetNs, _kill, make_certs, make_home, running_desktop, wait_for  # noqa: E402
-from x_map_watch import MapWatch  # noqa: E402
+from x_map_watch import MapWatch  # noqa: E402 (tests/desktop)
 
 LIVE_URL = "https://app.quillomar.ai/chat"
 TRACE = "quillomar-startup "
@@ -67,23 +72,32 @@ class ChatPlatform:
 
 
 class Contestant:
-    def __init__(self, name, argv, home, extra_env=None):
-        self.name, self.argv, self.home, self.extra_env = name, argv, home, extra_env or {}
+    """A program to start; new_home() gives the HOME of each run: the same one every time, or,
+    with fresh homes, a new one."""
+
+    def __init__(self, name, argv, make_home, fresh_homes, extra_env=None):
+        self.name, self.argv, self.extra_env = name, argv, extra_env or {}
+        self._make_home, self._fresh = make_home, fresh_homes
+        self._home = None if fresh_homes else make_home()
         self.runs = []
+
+    def new_home(self):
+        return self._make_home() if self._fresh else self._home
 
 
 def run_once(contestant, desktop, platform, watch, args, measure_idle):
+    home = contestant.new_home()
     env = dict(desktop.env)
-    env.update({"HOME": str(contestant.home), "QTWEBENGINE_DISABLE_SANDBOX": "1",
+    env.update({"HOME": str(home), "QTWEBENGINE_DISABLE_SANDBOX": "1",
                 "QT_QUICK_BACKEND": "software"}, **contestant.extra_env)
-    log = contestant.home / "stderr.txt"
+    log = home / "stderr.txt"
     beacons_before = len(platform.beacons)
     requests_before = len(platform.requests)
     events_before = watch.mark()
     with open(log, "w") as err:
         exec_at = time.monotonic()
         proc = subprocess.Popen(contestant.argv, env=env, stdout=subprocess.DEVNULL, stderr=err,
-                                cwd=str(contestant.home), start_new_session=True)
+                                cwd=str(home), start_new_session=True)
     try:
         def main_window():
             found = desktop.windows_of(proc.pid)
@@ -144,8 +158,8 @@ def spread(values, unit, digits=0):
     return f"{statistics.median(values):.{digits}f} {unit} ({values[0]:.{digits}f}-{values[-1]:.{digits}f})"
 
 
-def report(program, viewer, args, load_before, load_after):
-    print(f"\n{args.runs} runs of each, alternating, after {args.warmup} warm-up run(s) of each; "
+def report(series, program, viewer, args, load_before, load_after):
+    print(f"\n=== {series}: {args.runs} runs of each, alternating; "
           f"settle {args.settle:g} s, idle windows {args.idle:g} s")
     print(f"load average before: {load_before}   after: {load_after}   cores: {os.cpu_count()}")
     rows = [("exec -> window mapped", "window", "ms", 0), ("exec -> load event", "load", "ms", 0),
@@ -227,22 +241,30 @@ def inside(args):
             platform = ChatPlatform(certs)
             watch = MapWatch(desktop.env["DISPLAY"])
             try:
-                program = Contestant("quillomar-desktop", [str(build / "quillomar-desktop")],
-                                     make_home(base, certs), {"QUILLOMAR_STARTUP_TRACE": "1"})
-                viewer = Contestant("bare viewer", [str(build / "quillomar_bare_viewer"), LIVE_URL],
-                                    make_home(base, certs))
-                load_before = " ".join(f"{x:.2f}" for x in os.getloadavg())
-                for _ in range(args.warmup):
-                    for c in (program, viewer):
-                        run_once(c, desktop, platform, watch, args, measure_idle=False)
-                for i in range(args.runs):
-                    for c in (program, viewer):
-                        c.runs.append(run_once(c, desktop, platform, watch, args, measure_idle=args.idle > 0))
-                        r = c.runs[-1]
-                        print(f"run {i + 1} {c.name:18} window {r['window']:6.0f} ms  load {r['load']:6.0f} ms  "
-                              f"memory {r['memory']:6.1f} MiB", flush=True)
-                load_after = " ".join(f"{x:.2f}" for x in os.getloadavg())
-                report(program, viewer, args, load_before, load_after)
+                def home():
+                    return make_home(base, certs)
+                print(f"warm-up: {args.warmup} run(s) of each, not counted", flush=True)
+                results = []
+                for series, fresh in (("everyday", False), ("first start", True)):
+                    program = Contestant("quillomar-desktop", [str(build / "quillomar-desktop")], home, fresh,
+                                         {"QUILLOMAR_STARTUP_TRACE": "1"})
+                    viewer = Contestant("bare viewer", [str(build / "quillomar_bare_viewer"), LIVE_URL], home, fresh)
+                    load_before = " ".join(f"{x:.2f}" for x in os.getloadavg())
+                    for _ in range(args.warmup if not fresh else 0):
+                        for c in (program, viewer):
+                            run_once(c, desktop, platform, watch, args, measure_idle=False)
+                    # Idle CPU is a property of a running program, the same whatever its home: measured once.
+                    idle = args.idle > 0 and not fresh
+                    for i in range(args.runs):
+                        for c in (program, viewer):
+                            c.runs.append(run_once(c, desktop, platform, watch, args, measure_idle=idle))
+                            r = c.runs[-1]
+                            print(f"{series} run {i + 1} {c.name:18} window {r['window']:6.0f} ms  "
+                                  f"load {r['load']:6.0f} ms  memory {r['memory']:6.1f} MiB", flush=True)
+                    load_after = " ".join(f"{x:.2f}" for x in os.getloadavg())
+                    results.append((series, program, viewer, load_before, load_after))
+                for series, program, viewer, load_before, load_after in results:
+                    report(series, program, viewer, args, load_before, load_after)
             finally:
                 watch.stop()
                 platform.stop()

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <string_view>
 
 namespace quillomar::config {
@@ -52,6 +53,11 @@ inline constexpr int kMainWindowWidth = 1280;
 inline constexpr int kMainWindowHeight = 840;
 inline constexpr int kMainWindowMinWidth = 420;
 inline constexpr int kMainWindowMinHeight = 600;
+// What the window shows until its page has drawn: the platform pages' own background (the offline
+// page's stylesheet), light or dark as the desktop is, so the page takes over without a flash.
+// 0xRRGGBB.
+inline constexpr std::uint32_t kWindowBackgroundLight = 0xf6f7f9;
+inline constexpr std::uint32_t kWindowBackgroundDark = 0x14171c;
 
 // Icons, in the order the configuration lists them.
 inline constexpr std::array<std::string_view, 6> kIconFiles = {

@@ -7,7 +7,8 @@
 
 namespace quillomar::shell::qt {
 
-// Registers the private scheme with the web engine; must run before the application object exists.
+// Registers the private scheme with the web engine; must run before the first web engine object
+// is made (see engine_environment.h).
 void register_local_scheme(const std::string& scheme);
 
 // Serves the application's packaged pages on the private scheme; a path that is not packaged is

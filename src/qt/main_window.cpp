@@ -3,20 +3,38 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QWheelEvent>
+#include <QPalette>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <QWheelEvent>
 
+#include "config/settings.h"
 #include "qt/web_page.h"
 
 namespace quillomar::shell::qt {
 
-MainWindow::MainWindow(QWebEngineProfile* profile, std::function<bool()> on_close)
-    : view_(new QWebEngineView(this)), on_close_(std::move(on_close)) {
-  view_->setPage(new WebPage(profile, view_));
+MainWindow::MainWindow(QColor background, std::function<bool()> on_close)
+    : background_(background), on_close_(std::move(on_close)) {
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, background_);
+  setPalette(palette);
+  setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(view_);
+}
+
+void MainWindow::attach_view(QWebEngineProfile* profile) {
+  if (view_) return;
+  view_ = new QWebEngineView(this);
+  auto* page = new WebPage(profile, view_);
+  // Until the page draws, the view shows the page's base colour, white unless told otherwise.
+  page->setBackgroundColor(background_);
+  view_->setPage(page);
+  layout()->addWidget(view_);
+  // The window was shown and activated while it held nothing to focus, and a child added later
+  // is not given the focus: the view takes it, so typing reaches the page at once, as in a window
+  // that had its view from the start.
+  view_->setFocus(Qt::OtherFocusReason);
   // The web engine renders into child widgets that it replaces at will, so wheel events are
   // watched application-wide and only those aimed inside this window are looked at.
   qApp->installEventFilter(this);
@@ -37,6 +55,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   } else {
     event->ignore();
   }
+}
+
+QColor page_background() {
+  const bool dark = QApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
+  return QColor::fromRgb(dark ? config::kWindowBackgroundDark : config::kWindowBackgroundLight);
 }
 
 }  // namespace quillomar::shell::qt

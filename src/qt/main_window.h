@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 #include <functional>
 
@@ -9,12 +10,17 @@ class QWebEngineView;
 
 namespace quillomar::shell::qt {
 
-// A top-level window holding one web view. A close request is offered to on_close first, which
-// answers whether the window may close. Zooming the page with Ctrl and the mouse wheel is off.
+// A top-level window that holds one web view. It is made and shown before the web engine starts,
+// filled with the background colour its page will have, and gets its view once the engine runs.
+// A close request is offered to on_close first, which answers whether the window may close.
+// Zooming the page with Ctrl and the mouse wheel is off.
 class MainWindow : public QWidget {
   Q_OBJECT
  public:
-  MainWindow(QWebEngineProfile* profile, std::function<bool()> on_close);
+  MainWindow(QColor background, std::function<bool()> on_close);
+  // Makes the web view on profile and puts it in the window; once only.
+  void attach_view(QWebEngineProfile* profile);
+  // Null until attach_view.
   QWebEngineView* view() const { return view_; }
 
  protected:
@@ -22,8 +28,13 @@ class MainWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QWebEngineView* view_;
+  QColor background_;
+  QWebEngineView* view_ = nullptr;
   std::function<bool()> on_close_;
 };
+
+// The platform pages' background as the desktop's appearance asks for it: dark when the
+// application palette's window colour is dark.
+QColor page_background();
 
 }  // namespace quillomar::shell::qt

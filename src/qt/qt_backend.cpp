@@ -19,16 +19,14 @@
 #include "base/termination_signals.h"
 #include "commands/page_bridge.h"
 #include "config/settings.h"
-#include "qt/startup_waits.h"
 #include "permissions/permission_requests.h"
 #include "permissions/permission_policy.h"
 #include "qt/assistive_technology.h"
 #include "qt/bridge_endpoint.h"
-#include "qt/color_scheme_setting.h"
 #include "qt/desktop_notifications.h"
 #include "qt/load_failures.h"
-#include "qt/desktop_proxy.h"
 #include "qt/download_manager.h"
+#include "qt/engine_environment.h"
 #include "qt/icon_set.h"
 #include "qt/local_scheme.h"
 #include "qt/main_window.h"
@@ -42,7 +40,7 @@
 #include "qt/termination_signals.h"
 #include "qt/spelling_setup.h"
 #include "qt/startup_memory.h"
-#include "qt/startup_milestones.h"
+#include "qt/startup_waits.h"
 #include "qt/unread_badge.h"
 #include "qt/user_gestures.h"
 #include "qt/user_notice.h"
@@ -56,8 +54,11 @@
 namespace quillomar::shell::qt {
 namespace {
 
-// How long the setup step waits for the window to appear before it runs all the same.
-constexpr std::chrono::milliseconds kSetupWaitForWindow{2000};
+// How long the web engine waits for the window to appear before it starts all the same.
+constexpr std::chrono::milliseconds kEngineWaitForWindow{1000};
+
+// How long the setup step waits for the first page load to start before it runs all the same.
+constexpr std::chrono::milliseconds kSetupWaitForLoadStart{1000};
 
 // How long the settings portal may take to say whether the desktop prefers dark. A desktop without
 // the portal answers at once that it has none; one that starts it on demand takes longer.
@@ -81,16 +82,6 @@ QIcon process_icon(const config::Context& context) {
   return start_icon(context.default_window_icon);
 }
 
-// A window appears with the configured image alone, which needs no decoding, and gets the whole
-// icon set once the user sees the page. Decoding the set and handing its 1.4 MB of pixels to the
-// window manager made the window appear about 50 ms later, as long as drawing it took.
-void give_window_icon(MainWindow* window, const std::optional<config::RgbaImage>& default_window_icon) {
-  window->setWindowIcon(start_icon(default_window_icon));
-  run_after_first_load(window->view()->page(), [window = QPointer<MainWindow>(window), default_window_icon] {
-    if (window) window->setWindowIcon(application_icon(default_window_icon));
-  }, kWaitForFirstLoad);
-}
-
 // Website data (cookies, storage, cache) is kept per user under the application's identifier, so
 // a user stays logged in to the platform across restarts.
 QWebEngineProfile* make_profile(const config::Context& context, QObject* parent) {
@@ -109,13 +100,6 @@ QWebEngineProfile* make_profile(const config::Context& context, QObject* parent)
   profile->installUrlSchemeHandler(QByteArray::fromStdString(context.local_scheme),
                                    new LocalSchemeHandler(context.packaged_pages, profile));
   return profile;
-}
-
-// Everything the web engine takes only when it starts (its command line, the dictionaries'
-// folder) is set here, before the first web profile is made. Answers the spelling languages.
-QStringList prepare_engine(const config::Context& context) {
-  apply_color_scheme(appearance::scheme_from_portal(read_portal_color_scheme(kPortalWait)));
-  return prepare_spelling(QString::fromStdString(context.identifier), QString::fromStdString(context.package.package_name));
 }
 
 // The unread count of the main window's platform pages, on the program's tray icon and launcher.
@@ -140,34 +124,57 @@ void place(MainWindow& window, const config::WindowConfig& config) {
   }
 }
 
-MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, PageBridge& bridge,
-                          permissions::PermissionRequests& permissions, const config::Context& context,
-                          const config::WindowConfig& config) {
+// The window without its page: everything the user sees before the web engine has started. It
+// appears with the configured image alone as its icon, which needs no decoding.
+MainWindow* make_window(QtApp& app, const config::Context& context, const config::WindowConfig& config) {
   const std::string label = config.label;
-  auto* window = new MainWindow(profile, [&app, label] {
+  auto* window = new MainWindow(page_background(), [&app, label] {
     QtWindow target(&app, label);
     WindowEvent event{WindowEvent::Kind::CloseRequested};
     dispatch_window_event(app.builder(), target, event);
     return !event.close_prevented;
   });
-  give_window_icon(window, context.default_window_icon);
-  install_page_bridge(&app, bridge, window->view()->page(), label);
-  install_window_behaviour(*window, context.local_scheme);
-  apply_permissions(window->view()->page(), permissions, context);
-  if (label == config::kMainWindowLabel) show_unread_count(app, window, context);
-  report_load_failures(&app, window->view()->page(), label);
+  window->setWindowIcon(start_icon(context.default_window_icon));
   place(*window, config);
-  app.add_window(label, window);
-  trace_first_loads(window->view()->page());
-  window->view()->setUrl(QUrl(QString::fromStdString(config::resolve_start_page(context, config))));
-  base::trace_startup("window made, start page requested");
+  base::trace_startup("window made");
   if (config.visible) {
     window->show();
     if (config.focus) window->activateWindow();
     base::trace_startup("window shown");
-    trace_first_exposure(window);
   }
   return window;
+}
+
+// Once the user sees the page, the window gets the whole icon set (decoding it and handing its
+// pixels to the window manager takes as long as drawing the window), and the page's base colour
+// goes back to the web view's own.
+void after_first_load(MainWindow* window, const std::optional<config::RgbaImage>& default_window_icon) {
+  QWebEnginePage* page = window->view()->page();
+  run_after_first_load(page, [window = QPointer<MainWindow>(window), page, default_window_icon] {
+    if (!window) return;
+    window->setWindowIcon(application_icon(default_window_icon));
+    page->setBackgroundColor(Qt::white);
+  }, kWaitForFirstLoad);
+}
+
+// Puts the web view in a window made by make_window and sends it to its start page; from here on
+// the window is the application's.
+void attach_page(MainWindow* window, QtApp& app, QWebEngineProfile* profile, PageBridge& bridge,
+                 permissions::PermissionRequests& permissions, const config::Context& context,
+                 const config::WindowConfig& config) {
+  const std::string label = config.label;
+  window->attach_view(profile);
+  QWebEnginePage* page = window->view()->page();
+  after_first_load(window, context.default_window_icon);
+  install_page_bridge(&app, bridge, page, label);
+  install_window_behaviour(*window, context.local_scheme);
+  apply_permissions(page, permissions, context);
+  if (label == config::kMainWindowLabel) show_unread_count(app, window, context);
+  report_load_failures(&app, page, label);
+  app.add_window(label, window);
+  trace_first_loads(page);
+  window->view()->setUrl(QUrl(QString::fromStdString(config::resolve_start_page(context, config))));
+  base::trace_startup("view made, start page requested");
 }
 
 class QtBackend : public Backend {
@@ -175,7 +182,6 @@ class QtBackend : public Backend {
   Status run(Builder builder, config::Context context) override {
     auto key = BridgeKey::generate();
     if (!key) return key.error();
-    register_local_scheme(context.local_scheme);
     // Caught before the engine starts its threads, so none of them takes a signal's default.
     termination_fd_ = base::catch_termination_signals();
     static int argc = 1;
@@ -209,24 +215,24 @@ class QtBackend : public Backend {
     // windows, which only hide on a close.
     QuitRequestFilter quit_requests;
     application->installEventFilter(&quit_requests);
-    // The engine starts with the profile: the desktop's proxy has to be in the environment by then.
-    adopt_desktop_proxy(std::string(config::kLiveUrl));
     quit_on_termination_signals(termination_fd_, application.get());
 
     shell_state_ = std::make_unique<QtApp>(std::move(builder));
     QtApp* app = shell_state_.get();
     app->default_window_icon = context.default_window_icon;
-    const QStringList spelling_languages = prepare_engine(context);
-    // The engine reads its accessibility settings once, as it starts with the first profile.
-    const bool assistive_technology = assistive_technology_on(kAccessibilityAnswerLimit);
-    prepare_engine_accessibility(assistive_technology);
-    QWebEngineProfile* profile = make_profile(context, app);
-    enable_spelling(profile, spelling_languages);
+    // The windows go on the screen first: the web engine's start takes most of a second, and the
+    // user waits for the window, not for the engine.
+    std::vector<MainWindow*> windows;
+    MainWindow* shown = nullptr;
+    for (const auto& config : context.windows) {
+      windows.push_back(make_window(*app, context, config));
+      if (!shown && windows.back()->isVisible()) shown = windows.back();
+    }
+
     auto handle = std::make_shared<QtAppHandle>(app);
     QtDesktop desktop(app);
     QtPageObjects page_objects(app);
     PageBridge bridge(context, key, app->builder().command_handler(), desktop, page_objects);
-    base::trace_startup("web profile and page bridge made");
     auto main_window = [app]() -> QWidget* { return app->find_window(std::string(config::kMainWindowLabel)); };
     auto reveal = [handle] {
       if (auto window = handle->get_window(config::kMainWindowLabel)) shell::reveal_main_window(*window);
@@ -239,38 +245,50 @@ class QtBackend : public Backend {
       notices->set_fallback_tray(tray);
     });
     auto* web_notifications = new WebNotifications(*notices, reveal, main_window, app);
-    profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
-      web_notifications->present(std::move(notification));
-    });
     auto* user_notices = new UserNotices(*notices, app);
-    auto* downloads = new DownloadManager(profile, context, new UserGestures(app), app, user_notices);
-    new AssistiveTechnologyWatch(assistive_technology, kAccessibilityAnswerLimit, [user_notices] {
-      user_notices->tell({QObject::tr("Screen reader"),
-                          QObject::tr("Quillomar's pages can be read from its next start: quit it from the tray "
-                                      "menu and start it again."),
-                          false, {}});
-    }, app);
+    base::trace_startup("page bridge made");
 
-    QTimer::singleShot(0, app, [&] {
-      MainWindow* shown = nullptr;
-      for (const auto& window : context.windows) {
-        MainWindow* made = create_window(*app, profile, bridge, permissions, context, window);
-        if (!shown && made->isVisible()) shown = made;
+    QWebEngineProfile* profile = nullptr;
+    DownloadManager* downloads = nullptr;
+    run_after_first_exposure(shown, [&] {
+      const EngineEnvironment environment =
+          prepare_engine_environment(context, {kPortalWait, kAccessibilityAnswerLimit});
+      profile = make_profile(context, app);
+      enable_spelling(profile, environment.spelling_languages);
+      profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
+        web_notifications->present(std::move(notification));
+      });
+      downloads = new DownloadManager(profile, context, new UserGestures(app), app, user_notices);
+      new AssistiveTechnologyWatch(environment.assistive_technology, kAccessibilityAnswerLimit, [user_notices] {
+        user_notices->tell({QObject::tr("Screen reader"),
+                            QObject::tr("Quillomar's pages can be read from its next start: quit it from the tray "
+                                        "menu and start it again."),
+                            false, {}});
+      }, app);
+      base::trace_startup("web profile made");
+      for (std::size_t i = 0; i < windows.size(); ++i) {
+        attach_page(windows[i], *app, profile, bridge, permissions, context, context.windows[i]);
       }
       // Nothing of the setup step (login agent file, guard listener, tray, first choice of page)
-      // is needed before the window appears, and all of it holds the event loop that draws it.
-      run_after_first_exposure(shown, [&] {
+      // is needed before the window appears or the page's request is on its way, and all of it
+      // holds the event loop.
+      auto setup = [&] {
         run_setup_step(app->builder(), handle);
         base::trace_startup("setup step done");
         new NetworkReturnWatch([app, handle] { report_network_return(app->builder(), handle); }, app);
-      }, kSetupWaitForWindow);
+      };
+      if (windows.empty()) {
+        QTimer::singleShot(0, app, setup);
+      } else {
+        run_after_first_load_start(windows.front()->view()->page(), setup, kSetupWaitForLoadStart);
+      }
       // Connected after the windows' icons, so it runs after they are given: decoding the set
       // leaves scratch memory free in the heap too.
       if (shown) run_after_first_load(shown->view()->page(), release_startup_memory, kWaitForFirstLoad);
-    });
+    }, kEngineWaitForWindow);
     const int status = QApplication::exec();
     // Whatever ended the loop, no half-written download stays behind.
-    downloads->cancel_all();
+    if (downloads) downloads->cancel_all();
 
     // Pages go before their profile, and the application object last: the web engine writes
     // cookies and storage out as it shuts down.

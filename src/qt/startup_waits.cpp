@@ -7,6 +7,9 @@
 #include <QWebEnginePage>
 #include <QWidget>
 #include <QWindow>
+#include <memory>
+
+#include "base/startup_trace.h"
 
 namespace quillomar::shell::qt {
 namespace {
@@ -42,6 +45,7 @@ class ExposureWait : public OnceWait {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+      base::trace_startup("window exposed");
       // After Qt has handled the exposure (and painted), not inside its handling.
       QTimer::singleShot(0, this, [this] { finish(); });
       watched->removeEventFilter(this);
@@ -65,6 +69,27 @@ void run_after_first_load(QWebEnginePage* page, std::function<void()> task, std:
   auto* wait = new OnceWait(page, std::move(task), limit);
   // Queued, so the task runs after everything that handles the load's end.
   QObject::connect(page, &QWebEnginePage::loadFinished, wait, &OnceWait::finish, Qt::QueuedConnection);
+}
+
+void run_after_first_load_start(QWebEnginePage* page, std::function<void()> task, std::chrono::milliseconds limit) {
+  auto* wait = new OnceWait(page, std::move(task), limit);
+  QObject::connect(page, &QWebEnginePage::loadStarted, wait, &OnceWait::finish, Qt::QueuedConnection);
+}
+
+void trace_first_loads(QWebEnginePage* page) {
+  if (!base::startup_trace_enabled()) return;
+  auto started = std::make_shared<QMetaObject::Connection>();
+  auto finished = std::make_shared<QMetaObject::Connection>();
+  *started = QObject::connect(page, &QWebEnginePage::loadStarted, page, [page] {
+    base::trace_startup("page load started: " + page->url().toString().toStdString());
+  });
+  *finished = QObject::connect(page, &QWebEnginePage::loadFinished, page, [page, started, finished](bool ok) {
+    base::trace_startup(std::string(ok ? "page load finished: " : "page load failed: ") +
+                        page->url().toString().toStdString());
+    if (!ok) return;
+    QObject::disconnect(*started);
+    QObject::disconnect(*finished);
+  });
 }
 
 }  // namespace quillomar::shell::qt

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Running start-up work once the window has appeared, or once the first page has loaded, so that
-// what the user does not need yet does not hold up what they are waiting for.
+// what the user does not need yet does not hold up what they are waiting for; and the start-up
+// trace marks that only the toolkit sees (the window's first exposure, the first page loads).
 #pragma once
 
 #include <chrono>
@@ -14,8 +15,7 @@ namespace quillomar::shell::qt {
 // Runs task once on the event-loop thread: when window, which has just been shown, is first
 // exposed (mapped and drawable), or after limit if that never comes (a window fully covered on
 // an X display gets no exposure). A window that is null or not shown gives no wait: the task is
-// queued at once. Work that the user does not need before the window appears goes here, so the
-// window is drawn first.
+// queued at once. The exposure is the start-up trace's step "window exposed".
 void run_after_first_exposure(QWidget* window, std::function<void()> task, std::chrono::milliseconds limit);
 
 // Runs task once on the event-loop thread after page's first load has ended, whether it loaded
@@ -23,5 +23,13 @@ void run_after_first_exposure(QWidget* window, std::function<void()> task, std::
 // wait until the user sees the page goes here, so it holds up neither the window nor the load.
 // Nothing runs when the page goes first.
 void run_after_first_load(QWebEnginePage* page, std::function<void()> task, std::chrono::milliseconds limit);
+
+// Runs task once on the event-loop thread after page's first load has started (its request is on
+// its way), or after limit if none starts by then. Nothing runs when the page goes first.
+void run_after_first_load_start(QWebEnginePage* page, std::function<void()> task, std::chrono::milliseconds limit);
+
+// Marks every load start and end of page up to and including the first load that succeeds.
+// Installs nothing when the start-up trace is off.
+void trace_first_loads(QWebEnginePage* page);
 
 }  // namespace quillomar::shell::qt

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 """The start-up trace (QUILLOMAR_STARTUP_TRACE): the steps on standard error, in the order they happen, and
-the window on the screen before the setup step's work begins."""
+the window on the screen before the web engine starts and before the setup step's work begins."""
 from conftest import LIVE_URL, wait_for
 
 PREFIX = "quillomar-startup "
@@ -11,10 +11,12 @@ STEPS = [
     "backend loaded",
     "context built",
     "application object made",
-    "web profile and page bridge made",
-    "window made, start page requested",
+    "window made",
     "window shown",
+    "page bridge made",
     "window exposed",
+    "web profile made",
+    "view made, start page requested",
     "setup: login agent file written",
     "setup: guard listener started",
     "setup: tray built",
@@ -39,9 +41,11 @@ def test_trace_names_each_step_once_in_order_and_the_window_appears_before_the_s
     steps = trace(app)
     names = [step for _, _, step in steps]
     assert [name for name in names if name in STEPS] == STEPS
-    # The window is drawn before the login agent file, the guard listener, the tray and the probe.
+    # The window is drawn before the web engine starts, and before the login agent file, the guard
+    # listener, the tray and the probe.
+    assert names.index("window exposed") < names.index("web profile made")
     assert names.index("window exposed") < names.index("setup: login agent file written")
-    assert names.index(finished) > names.index("window made, start page requested")
+    assert names.index(finished) > names.index("view made, start page requested")
     monotonic = [mono for mono, _, _ in steps]
     assert monotonic == sorted(monotonic), "steps out of clock order"
     since_exec = [ms for _, ms, _ in steps]

@@ -66,5 +66,28 @@ class MapWatch:
             time.sleep(0.05)
         return None
 
+    def mapped_since(self, since):
+        """The windows mapped at top level after the mark since, in order."""
+        with self._lock:
+            return [window for _, kind, window, _ in self._events[since:] if kind == X.MapNotify]
+
+    def holds_any(self, top, windows):
+        """Whether the top-level window top (a frame, say) holds one of the windows as a descendant."""
+        lookup = display.Display(self._display.get_display_name())
+        try:
+            todo = [lookup.create_resource_object("window", top)]
+            while todo:
+                window = todo.pop()
+                try:
+                    children = window.query_tree().children
+                except Exception:  # gone since
+                    continue
+                if any(child.id in windows for child in children):
+                    return True
+                todo.extend(children)
+            return False
+        finally:
+            lookup.close()
+
     def stop(self):
         self._running = False

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#include "qt/engine_environment.h"
+
+#include <string>
+
+#include "config/settings.h"
+#include "qt/assistive_technology.h"
+#include "qt/color_scheme_setting.h"
+#include "qt/desktop_proxy.h"
+#include "qt/local_scheme.h"
+#include "qt/spelling_setup.h"
+
+namespace quillomar::shell::qt {
+
+EngineEnvironment prepare_engine_environment(const config::Context& context, EngineEnvironmentWaits waits) {
+  register_local_scheme(context.local_scheme);
+  adopt_desktop_proxy(std::string(config::kLiveUrl));
+  apply_color_scheme(appearance::scheme_from_portal(read_portal_color_scheme(waits.portal)));
+  EngineEnvironment environment;
+  environment.spelling_languages = prepare_spelling(QString::fromStdString(context.identifier),
+                                                    QString::fromStdString(context.package.package_name));
+  environment.assistive_technology = assistive_technology_on(waits.accessibility);
+  prepare_engine_accessibility(environment.assistive_technology);
+  return environment;
+}
+
+}  // namespace quillomar::shell::qt
