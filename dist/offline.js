@@ -6,7 +6,8 @@
 (function () {
   var CHECK_INTERVAL_MS = 5000;
   var main = document.getElementById('offline');
-  var status = document.getElementById('status');
+  var checkedAtLine = document.getElementById('checked-at');
+  var state = document.getElementById('state');
   var button = document.getElementById('check');
   var bridge = window.__quillomar_bridge__;
   var checking = false;
@@ -16,11 +17,17 @@
     return new Date().toLocaleTimeString([], { hour: '2-digit', minute: '2-digit', second: '2-digit' });
   }
 
-  function describe(online, chosen) {
-    var when = 'Last checked at ' + time() + ': ';
-    if (!online) return when + 'the platform does not answer.';
-    if (chosen) return when + 'the platform answers.';
-    return when + 'the platform answers. Going back to the live chat…';
+  function describe(online, chosen, proxy) {
+    if (!online && proxy) return 'the proxy server refuses the way to the platform.';
+    if (!online) return 'the platform does not answer.';
+    if (chosen) return 'the platform answers.';
+    return 'the platform answers. Going back to the live chat…';
+  }
+
+  // The state's text is replaced only when it differs: every replacement is announced.
+  function show(checkedAt, stateText) {
+    checkedAtLine.textContent = checkedAt;
+    if (state.textContent !== stateText) state.textContent = stateText;
   }
 
   function ask(command) {
@@ -37,15 +44,18 @@
   function check() {
     if (checking) return;
     if (!bridge) {
-      status.textContent = 'This page cannot ask Quillomar whether the platform answers.';
+      show('', 'This page cannot ask Quillomar whether the platform answers.');
       return;
     }
     checking = true;
     button.setAttribute('aria-busy', 'true');
+    // Whether the proxy refused is asked after the check, so it is about this check's probe.
     Promise.all([ask('check_online_status'), ask('is_offline_by_choice')]).then(function (answers) {
+      return ask('is_proxy_refusing').then(function (proxy) { return answers.concat([proxy]); });
+    }).then(function (answers) {
       main.setAttribute('data-mode', answers[1] ? 'chosen' : 'waiting');
       main.setAttribute('data-answer', String(answers[0]));
-      status.textContent = describe(answers[0], answers[1]);
+      show('Last checked at ' + time() + ': ', describe(answers[0], answers[1], answers[2]));
     }).finally(function () {
       checking = false;
       button.removeAttribute('aria-busy');
@@ -53,7 +63,12 @@
     });
   }
 
-  button.addEventListener('click', check);
+  // A check the user asks for is announced as it starts, and its answer after it.
+  button.addEventListener('click', function () {
+    if (checking || !bridge) return check();
+    show('', 'Checking whether the platform answers…');
+    check();
+  });
   window.addEventListener('hashchange', check);
   check();
 })();

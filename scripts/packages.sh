@@ -6,6 +6,7 @@ BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libxcb1-dev
   nlohmann-json3-dev
+  qt6-webengine-dev-tools hunspell-en-us  # converts the US English spelling dictionary at build time
   dpkg-dev file
 )
 RUN_PACKAGES=(
@@ -14,13 +15,15 @@ RUN_PACKAGES=(
 )
 TEST_PACKAGES=(
   x11-utils xdotool wmctrl trayer imagemagick libnss3-tools openssl iproute2 procps
-  python3 python3-pytest python3-websocket python3-xlib
+  python3 python3-pytest python3-pytest-xdist python3-websocket python3-xlib
   desktop-file-utils appstream
+  libglib2.0-dev  # the unit tests read the autostart entry with GLib's desktop-entry reader
   locales  # the locale sources that a unit test builds a decimal-comma locale from (localedef)
   libsm6 libice6  # the session-manager libraries the logout test speaks to the application with
   dex  # runs the XDG autostart entries of a home as a session start does
   weston  # a headless Wayland compositor for the Wayland start test
   python3-dbus python3-gi xclip  # the recording notification service and the clipboard check
+  at-spi2-core python3-pyatspi  # the accessibility bus and the screen-reader-side reading of the accessible tree
 )
 
 # The sanitizer builds and the fuzz targets (scripts/sanitizers.sh, bench/fuzz.sh): clang with its

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds Quillomar Desktop and runs every test: unit tests, then the desktop tests of the real
-# binary under Xvfb (these need root, for the network namespaces they create); then the unit
-# tests again built with sanitizers, and each fuzz target for a short fixed time from its seed
-# corpus (scripts/sanitizers.sh). A failed test, a sanitizer report or a fuzz crash fails the run.
+# Builds Quillomar Desktop and runs every functional test: the unit tests, the desktop tests of the
+# real binary under Xvfb (in parallel, one desktop per worker), and the Debian package test. The
+# desktop and package tests need root, for the network namespaces they create and the package they
+# install. The sanitizer builds and the fuzz targets have a command of their own
+# (scripts/sanitizers.sh), and so has the Debian 13 build (scripts/debian13.sh). A failed test
+# fails the run.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ROOT/scripts/packages.sh"
-FUZZ_SECONDS_EACH=20
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 build_project
-(cd "$ROOT/build" && ctest --output-on-failure)
-bash "$ROOT/scripts/sanitizers.sh" "$FUZZ_SECONDS_EACH"
+# The unit tests side by side, then the desktop tests (parallel inside), then the package test,
+# which installs into /usr and so runs alone.
+(cd "$ROOT/build" && ctest -L unit -j "$(nproc)" --output-on-failure &&
+  ctest -L desktop --output-on-failure && ctest -L package --output-on-failure)

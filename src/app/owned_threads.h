@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "connectivity/page_source.h"
+#include "single_instance/guard_check.h"
 #include "single_instance/guard_listener.h"
 
 namespace quillomar::app {
@@ -18,6 +19,8 @@ struct OwnedThreads {
 
   // What both sleep on; outlives them.
   base::Clock& clock;
+  // The sockets the guard check claimed, until the setup step hands them to the guard listener.
+  single_instance::ClaimedGuard claimed_guard;
   std::optional<single_instance::GuardListener> guard_listener;
   std::optional<connectivity::ReconnectMonitor> reconnect_monitor;
 };

@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/fatal.h"
 #include "base/startup_trace.h"
+#include "base/xdg_folders.h"
 #include "config/settings.h"
 #include "connectivity/flags.h"
 #include "connectivity/offline_choice_command.h"
@@ -19,9 +20,17 @@
 namespace quillomar::app {
 
 RunSettings RunSettings::built_in() {
-  return {std::string(config::kInstanceGuardAddress), std::string(config::kPlatformProbeAddress),
-          std::string(config::kLiveUrl), std::string(config::kOfflineUrl),
+  return {std::string(config::kInstanceGuardAddress),
+          base::xdg::runtime_dir(base::xdg::Environment::of_process()).value_or(std::string()),
+          single_instance::kSocketTable,
+          std::string(config::kPlatformProbeAddress),
+          std::string(config::kLiveUrl),
+          std::string(config::kOfflineUrl),
           config::kReconnectInterval};
+}
+
+single_instance::GuardSettings RunSettings::guard_settings() const {
+  return {guard_address, user_guard_folder, socket_table};
 }
 
 connectivity::PageSettings RunSettings::page_settings() const {
@@ -36,8 +45,9 @@ void run(const LaunchOptions& options) {
 
 void run(const RunSettings& settings, const BackendLoader& load_backend) {
   base::trace_process_start();
-  // A running copy answers: it is woken and this process ends here, before anything exists.
-  single_instance::guard_check(settings.guard_address);
+  // A running copy of this user answers: it is woken and this process ends here, before anything
+  // exists. Otherwise the guard is claimed now, so a launch a moment later finds this copy.
+  single_instance::ClaimedGuard guard = single_instance::guard_check(settings.guard_settings(), settings.start_hidden);
   base::trace_startup("guard check done");
 
   auto flags = connectivity::PageFlags::create();
@@ -46,15 +56,22 @@ void run(const RunSettings& settings, const BackendLoader& load_backend) {
   // _Exit and never destroys them, so no join can hold up the exit; a shell that lets go of the
   // routine stops and joins them.
   auto threads = std::make_shared<OwnedThreads>(base::steady_clock());
+  threads->claimed_guard = std::move(guard);
 
   std::unique_ptr<shell::Backend> backend = load_backend();
   base::trace_startup("backend loaded");
   shell::Builder builder;
-  builder.command_handler(connectivity::with_offline_choice_command(make_command_handler(settings.probe_address), flags))
+  builder
+      .command_handler(connectivity::with_proxy_refusal_command(
+          connectivity::with_offline_choice_command(make_command_handler(settings.probe_address), flags)))
       .window_event_handler(shell::on_window_event)
       .load_failure_handler([flags, page_settings = settings.page_settings()](shell::Window& window,
                                                                              const std::string& url) {
         connectivity::on_main_frame_load_failed(flags, page_settings, window, url);
+      })
+      .network_return_handler([flags, page_settings = settings.page_settings()](
+                                  const std::shared_ptr<shell::AppHandle>& app) {
+        connectivity::on_network_return(app, flags, page_settings);
       })
       .setup([settings, flags, threads](const std::shared_ptr<shell::AppHandle>& app) {
         return setup_step(app, settings, flags, threads);

@@ -8,6 +8,7 @@
 
 #include "connectivity/page_settings.h"
 #include "shell/shell.h"
+#include "single_instance/guard_check.h"
 
 namespace quillomar::app {
 
@@ -15,6 +16,10 @@ namespace quillomar::app {
 // tests pass loopback ones.
 struct RunSettings {
   std::string guard_address;
+  // The user's runtime folder, home of the per-user guard ("": none).
+  std::string user_guard_folder;
+  // The kernel's table of TCP sockets and their owners, where the guard tells users apart.
+  std::string socket_table;
   std::string probe_address;
   std::string live_url;
   std::string offline_url;
@@ -23,6 +28,7 @@ struct RunSettings {
   bool start_hidden = false;
 
   static RunSettings built_in();
+  single_instance::GuardSettings guard_settings() const;
   // The part the page-source operations and the reconnect monitor use.
   connectivity::PageSettings page_settings() const;
 };
@@ -35,7 +41,7 @@ struct LaunchOptions {
 // Produces the desktop backend; called only by a copy that goes on starting.
 using BackendLoader = std::function<std::unique_ptr<shell::Backend>()>;
 
-// The whole start-up: guard check, shared flags, application assembly, context, event loop.
+// The whole start-up: guard check (a hidden start never wakes a running copy), shared flags, application assembly, context, event loop.
 // On the normal path it does not return: the shell ends the process.
 void run(const LaunchOptions& options = {});
 void run(const RunSettings& settings, const BackendLoader& load_backend);

@@ -19,8 +19,9 @@ shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const Run
   login_agent::write_launch_at_login(autostart);
   base::trace_startup("setup: login agent file written");
 
-  // Guard listener: from here on a later launch wakes this copy.
-  threads->guard_listener.emplace(app, settings.guard_address, threads->clock);
+  // Guard listener: serves the guard claimed at start; from here on a later launch wakes this copy
+  // (one made since start-up waited in the listen queue and is served now).
+  threads->guard_listener.emplace(app, std::move(threads->claimed_guard), settings.socket_table, threads->clock);
   base::trace_startup("setup: guard listener started");
 
   // Tray menu and tray icon; the check item `autostart` starts in the answer. A tray that cannot

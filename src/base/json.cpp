@@ -3,6 +3,7 @@
 // quoting that makes written JSON safe inside page script.
 #include "base/json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>

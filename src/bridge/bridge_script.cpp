@@ -9,7 +9,7 @@ namespace {
 // The body; its parameters are bound by the function call that bridge_script appends. Objects
 // that hold the key or pending calls have no prototype, so no setter of the page sees them, and
 // messages are built from strings, so no toJSON of the page sees them either.
-constexpr std::string_view kBody = R"JS((function (KEY, OBJECT, METHOD, SIGNAL, NAME, OPEN_METHOD, EVENT_SIGNAL) {
+constexpr std::string_view kBody = R"JS((function (KEY, OBJECT, METHOD, SIGNAL, NAME, OPEN_METHOD, EVENT_SIGNAL, READ_CLIPBOARD, WRITE_CLIPBOARD) {
   'use strict';
   var root = window;
   if (Object.prototype.hasOwnProperty.call(root, NAME)) return;
@@ -126,6 +126,37 @@ constexpr std::string_view kBody = R"JS((function (KEY, OBJECT, METHOD, SIGNAL, 
   } catch (e) {
   }
 
+  function request(command, method, extra) {
+    return new PromiseType(function (resolve, reject) {
+      var id = documentTag + ':' + (++callCount);
+      var entry = create(null);
+      entry.resolve = resolve;
+      entry.reject = reject;
+      entry.command = command;
+      entry.handler = 0;
+      pending[id] = entry;
+      post('{"type":6,"object":' + stringify(OBJECT) + ',"method":' + stringify(method) + ',"args":[' +
+           stringify(KEY) + ',' + stringify(id) + extra + '],"id":' + (++messageCount) + '}');
+    });
+  }
+
+  var clipboard = root.Clipboard && root.Clipboard.prototype;
+  var Refusal = root.DOMException;
+  if (clipboard && Refusal) {
+    var refuse = function (text) { throw new Refusal(StringType(text), 'NotAllowedError'); };
+    defineProperty(clipboard, 'readText', {
+      value: function readText() { return request('clipboard.readText', READ_CLIPBOARD, '').then(null, refuse); },
+      writable: true, enumerable: true, configurable: true
+    });
+    defineProperty(clipboard, 'writeText', {
+      value: function writeText(text) {
+        var extra = ',' + stringify(StringType(text));
+        return request('clipboard.writeText', WRITE_CLIPBOARD, extra).then(function () {}, refuse);
+      },
+      writable: true, enumerable: true, configurable: true
+    });
+  }
+
   function invoke(cmd, args, options) {
     if (args === undefined) args = {};
     return new PromiseType(function (resolve, reject) {
@@ -182,7 +213,9 @@ std::string bridge_script(std::string_view key, const BridgeChannel& channel) {
   script += json::quote(channel.answer_signal) + ", ";
   script += json::quote(kBridgeObjectName) + ", ";
   script += json::quote(channel.open_method) + ", ";
-  script += json::quote(channel.event_signal);
+  script += json::quote(channel.event_signal) + ", ";
+  script += json::quote(channel.read_clipboard_method) + ", ";
+  script += json::quote(channel.write_clipboard_method);
   script += ");\n";
   return script;
 }

@@ -13,13 +13,16 @@ inline constexpr std::string_view kBridgeObjectName = "__quillomar_bridge__";
 // Names on the shell's side of the transport: the page talks to one channel object with a
 // method `call(key, id, command, arguments_json)` and a signal `answered(id, ok, payload)`; a
 // method `opened(key, document)` by which a new document announces itself, and a signal
-// `delivered(document, handler, payload)` that calls a handler of the document.
+// `delivered(document, handler, payload)` that calls a handler of the document; methods
+// `read_clipboard(key, id)` and `write_clipboard(key, id, text)`, answered like a call.
 struct BridgeChannel {
   std::string_view object;
   std::string_view call_method;
   std::string_view answer_signal;
   std::string_view open_method;
   std::string_view event_signal;
+  std::string_view read_clipboard_method;
+  std::string_view write_clipboard_method;
 };
 
 // The script for one launch, for a page whose transport is the web channel transport object that
@@ -41,6 +44,12 @@ struct BridgeChannel {
 // is refused. A delivery for this document and a known handler calls it with the payload parsed
 // from JSON; an empty payload forgets the handler instead. Deliveries for other documents and
 // unknown handlers are ignored; an exception of a handler is thrown again outside the delivery.
+//
+// The clipboard: the engine gives script no clipboard access in any frame (a frame of another
+// origin inside a platform page must not read it). The script replaces the document's
+// navigator.clipboard.readText() and writeText(text) by requests over the transport, which the
+// shell serves for platform documents only; a refusal rejects with a NotAllowedError as the
+// engine's own refusal does. Frames keep the engine's functions, which are refused.
 //
 // Everything placed into the script is JSON-escaped.
 std::string bridge_script(std::string_view key, const BridgeChannel& channel);

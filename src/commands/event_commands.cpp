@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The event family: pages listen to named events and emit them to every listener or to the
 // listeners of one window; a listener's handler is called with {"event", "id", "payload"}.
+#include <algorithm>
+
 #include "base/ascii.h"
 #include "commands/page_families.h"
 #include "commands/page_limits.h"

@@ -68,6 +68,25 @@ void PageBridge::webview_closed(const std::string& webview_label) {
   families_.webview_closed(webview_label);
 }
 
+std::vector<config::PageAddress> PageBridge::held_addresses(const CallSource& source,
+                                                           const std::vector<config::PageAddress>& page_addresses) const {
+  // The document's addresses from its announcement, then those of the moment. A document that
+  // never announced itself gets none.
+  std::vector<config::PageAddress> addresses;
+  const auto* recorded = documents_.find(source.webview_label, source.document);
+  if (recorded && !recorded->empty()) {
+    addresses = *recorded;
+    addresses.insert(addresses.end(), page_addresses.begin(), page_addresses.end());
+  }
+  return addresses;
+}
+
+std::optional<std::vector<config::PageAddress>> PageBridge::caller_addresses(
+    std::string_view key, const CallSource& source, const std::vector<config::PageAddress>& page_addresses) {
+  if (!accepts_key(key, page_addresses)) return std::nullopt;
+  return held_addresses(source, page_addresses);
+}
+
 void PageBridge::receive(PageCall call, CallResolver::Deliver deliver) {
   if (!accepts_key(call.key, call.page_addresses)) return;
   auto resolver = std::make_shared<CallResolver>(call.command, std::move(deliver));
@@ -76,14 +95,8 @@ void PageBridge::receive(PageCall call, CallResolver::Deliver deliver) {
                      std::to_string(kMaxArgumentBytes) + " bytes");
     return;
   }
-  // The document's addresses from its announcement, then those of the moment; every one of them
-  // must allow the call. A document that never announced itself gets nothing.
-  std::vector<config::PageAddress> addresses;
-  const auto* recorded = documents_.find(call.source.webview_label, call.source.document);
-  if (recorded && !recorded->empty()) {
-    addresses = *recorded;
-    addresses.insert(addresses.end(), call.page_addresses.begin(), call.page_addresses.end());
-  }
+  // Every address the call is held to must allow it.
+  const std::vector<config::PageAddress> addresses = held_addresses(call.source, call.page_addresses);
   AccessDecision decision{AccessDecision::Route::Refused, not_allowed_text(call.command)};
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     AccessDecision for_address = check_access(context_, addresses[i], call.source.window_label, call.command);

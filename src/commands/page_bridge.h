@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,11 +90,22 @@ class PageBridge {
   // and the target, which only narrows what it may call. An announcement with a missing or
   // wrong key is dropped like such a call.
   void document_opened(std::string_view key, const CallSource& source, const std::vector<config::PageAddress>& page_addresses);
+  // Event-loop thread. For a request that the shell serves beside the commands (the clipboard):
+  // the addresses the calling document is held to, as a call is (those recorded when it announced
+  // itself, then page_addresses, those of the moment); every one must allow the request. Empty for
+  // a document that never announced itself or was forgotten; nothing when the key is missing or
+  // wrong, which is dropped and reported as for a call.
+  std::optional<std::vector<config::PageAddress>> caller_addresses(
+      std::string_view key, const CallSource& source, const std::vector<config::PageAddress>& page_addresses);
+  const config::Context& context() const { return context_; }
+
   // Event-loop thread. The web view's page is gone (its renderer ended, or the view closed).
   void webview_closed(const std::string& webview_label);
 
  private:
   bool accepts_key(std::string_view key, const std::vector<config::PageAddress>& page_addresses);
+  std::vector<config::PageAddress> held_addresses(const CallSource& source,
+                                                  const std::vector<config::PageAddress>& page_addresses) const;
 
   const config::Context& context_;
   BridgeKey key_;

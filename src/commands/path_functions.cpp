@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "commands/path_functions.h"
 
-#include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,23 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/file_io.h"
+#include "base/xdg_folders.h"
 
 namespace quillomar::shell::paths {
 namespace {
-
-std::string variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-std::string account_home() {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir) return {};
-  return found->pw_dir;
-}
 
 std::string working_directory() {
   std::vector<char> buffer(4096);
@@ -35,16 +20,6 @@ std::string working_directory() {
     buffer.resize(buffer.size() * 2);
   }
   return buffer.data();
-}
-
-// The start of a file, up to limit bytes; empty when it cannot be read.
-std::string read_start(const std::string& path, std::size_t limit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string text(limit, '\0');
-  text.resize(base::read_up_to(fd, text.data(), limit).bytes);
-  ::close(fd);
-  return text;
 }
 
 // A variable of the XDG rules counts only when it is an absolute path.
@@ -63,11 +38,15 @@ Result<std::string> home_of(const PathEnvironment& env) {
   return without_trailing_separator(normalize(env.home));
 }
 
+base::xdg::Environment xdg_environment(const PathEnvironment& env) {
+  return {env.home, env.xdg_config_home, env.xdg_data_home, env.xdg_cache_home, env.xdg_state_home,
+          env.xdg_runtime_dir};
+}
+
 Result<std::string> under_home(const PathEnvironment& env, const std::string& xdg_value, std::string_view fallback) {
-  if (auto value = usable(xdg_value)) return without_trailing_separator(*value);
-  auto home = home_of(env);
-  if (!home) return home.error();
-  return without_trailing_separator(normalize(home.value() + "/" + std::string(fallback)));
+  auto folder = base::xdg::base_directory(xdg_value, env.home, fallback);
+  if (!folder) return home_of(env).error();
+  return without_trailing_separator(normalize(*folder));
 }
 
 struct UserDirectory {
@@ -87,46 +66,10 @@ constexpr std::array<UserDirectory, 8> kUserDirectories = {{
     {"videos", "XDG_VIDEOS_DIR", "Videos"},
 }};
 
-// The value of key in the user directories file: lines of the form KEY="$HOME/path" or
-// KEY="/path", with backslash escapes inside the quotes; "#" starts a comment line. The last
-// usable line for the key counts. The value is given as written, with "$HOME" still in front.
-std::optional<std::string> user_directory_entry(std::string_view text, std::string_view key) {
-  std::optional<std::string> found;
-  while (!text.empty()) {
-    auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    if (line.substr(0, key.size()) != key) continue;
-    line.remove_prefix(key.size());
-    if (line.substr(0, 2) != "=\"") continue;
-    line.remove_prefix(2);
-    std::string value;
-    bool closed = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '\\' && i + 1 < line.size()) {
-        value += line[++i];
-      } else if (line[i] == '"') {
-        closed = true;
-        break;
-      } else {
-        value += line[i];
-      }
-    }
-    if (!closed) continue;
-    bool from_home = value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/');
-    if (from_home || is_absolute(value)) found = std::move(value);
-  }
-  return found;
-}
-
 Result<std::string> user_directory(const PathEnvironment& env, const UserDirectory& dir) {
-  auto entry = user_directory_entry(env.user_dirs, dir.key);
-  if (entry && is_absolute(*entry)) return without_trailing_separator(normalize(*entry));
-  auto home = home_of(env);
-  if (!home) return home.error();
-  std::string rest = entry ? entry->substr(5) : "/" + std::string(dir.english);
-  return without_trailing_separator(normalize(home.value() + rest));
+  auto folder = base::xdg::user_folder(xdg_environment(env), env.user_dirs, dir.key, dir.english);
+  if (!folder) return home_of(env).error();
+  return without_trailing_separator(normalize(*folder));
 }
 
 constexpr std::array<std::string_view, 22> kNames = {
@@ -147,7 +90,7 @@ Result<std::string> general_directory(std::string_view name, const PathEnvironme
     return data.value() + "/fonts";
   }
   if (name == "runtime") {
-    if (auto value = usable(env.xdg_runtime_dir)) return without_trailing_separator(*value);
+    if (auto value = base::xdg::runtime_dir(xdg_environment(env))) return without_trailing_separator(normalize(*value));
     return Error{"there is no runtime directory: XDG_RUNTIME_DIR is not an absolute path"};
   }
   if (name == "temp") return without_trailing_separator(usable(env.tmpdir).value_or("/tmp"));
@@ -160,19 +103,18 @@ Result<std::string> general_directory(std::string_view name, const PathEnvironme
 }  // namespace
 
 PathEnvironment read_path_environment() {
+  const auto xdg = base::xdg::Environment::of_process();
   PathEnvironment env;
-  env.home = variable("HOME");
-  if (!is_absolute(env.home)) env.home = account_home();
-  env.xdg_data_home = variable("XDG_DATA_HOME");
-  env.xdg_config_home = variable("XDG_CONFIG_HOME");
-  env.xdg_cache_home = variable("XDG_CACHE_HOME");
-  env.xdg_state_home = variable("XDG_STATE_HOME");
-  env.xdg_runtime_dir = variable("XDG_RUNTIME_DIR");
-  env.tmpdir = variable("TMPDIR");
+  env.home = xdg.home;
+  env.xdg_data_home = xdg.data_home;
+  env.xdg_config_home = xdg.config_home;
+  env.xdg_cache_home = xdg.cache_home;
+  env.xdg_state_home = xdg.state_home;
+  env.xdg_runtime_dir = xdg.runtime_dir;
+  const char* tmpdir = std::getenv("TMPDIR");
+  env.tmpdir = tmpdir ? tmpdir : "";
   env.cwd = working_directory();
-  if (auto config = under_home(env, env.xdg_config_home, ".config")) {
-    env.user_dirs = read_start(config.value() + "/user-dirs.dirs", 64 * 1024);
-  }
+  env.user_dirs = base::xdg::read_user_dirs(xdg);
   return env;
 }
 

@@ -38,7 +38,10 @@ inline constexpr std::chrono::milliseconds kGuardConnectTimeout{300};
 
 // Reachability probe and reconnect monitor.
 inline constexpr std::chrono::milliseconds kProbeAttemptTimeout{1500};
+inline constexpr std::chrono::milliseconds kProbeLookupTimeout{2000};
 inline constexpr std::chrono::seconds kReconnectInterval{5};
+// After a resume or the network's return: a live page that answers no script within this is loaded again.
+inline constexpr std::chrono::milliseconds kPageAnswerDeadline{3000};
 
 // The one window.
 inline constexpr std::string_view kMainWindowLabel = "main";

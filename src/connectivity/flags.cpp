@@ -10,6 +10,7 @@ struct SharedFlags {
   PageFlag manual_offline{changes};
   PageFlag showing_live{changes};
   PageFlag live_load_failed{changes};
+  ProbeRequests probe_requests;
 };
 
 }  // namespace
@@ -19,7 +20,34 @@ PageFlags PageFlags::create() {
   return {std::shared_ptr<PageFlag>(shared, &shared->manual_offline),
           std::shared_ptr<PageFlag>(shared, &shared->showing_live),
           std::shared_ptr<PageFlag>(shared, &shared->live_load_failed),
-          std::shared_ptr<base::ChangeCounter>(shared, &shared->changes)};
+          std::shared_ptr<base::ChangeCounter>(shared, &shared->changes),
+          std::shared_ptr<ProbeRequests>(shared, &shared->probe_requests)};
+}
+
+bool ProbeRequests::sleep_unless_asked(base::Clock& clock, std::chrono::nanoseconds duration, std::stop_token stop) {
+  std::stop_source cut;
+  {
+    std::lock_guard lock(mutex_);
+    if (pending_) {
+      pending_ = false;
+      return !stop.stop_requested();
+    }
+    sleeping_ = &cut;
+  }
+  {
+    std::stop_callback forward(stop, [&cut] { cut.request_stop(); });
+    (void)clock.sleep_for(duration, cut.get_token());
+  }
+  std::lock_guard lock(mutex_);
+  sleeping_ = nullptr;
+  pending_ = false;  // the probe that follows answers a request made during the sleep
+  return !stop.stop_requested();
+}
+
+void ProbeRequests::request() {
+  std::lock_guard lock(mutex_);
+  pending_ = true;
+  if (sleeping_) sleeping_->request_stop();
 }
 
 bool PageFlags::wait_until_monitor_needed(std::stop_token stop) const {

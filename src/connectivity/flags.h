@@ -2,10 +2,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 
 #include "base/change_counter.h"
+#include "base/clock.h"
 
 namespace quillomar::connectivity {
 
@@ -28,6 +31,22 @@ class PageFlag {
   base::ChangeCounter& changes_;
 };
 
+// Requests for a probe at once (a resume from sleep, the network's return), which cut the
+// reconnect monitor's sleep short. A request made while no sleep is under way cuts the next one;
+// a probe that starts after a request answers it. Any thread.
+class ProbeRequests {
+ public:
+  // Sleeps duration on clock, or less when a probe is asked for or stop is requested. Answers
+  // false only when stop was requested.
+  bool sleep_unless_asked(base::Clock& clock, std::chrono::nanoseconds duration, std::stop_token stop);
+  void request();
+
+ private:
+  std::mutex mutex_;
+  bool pending_ = false;
+  std::stop_source* sleeping_ = nullptr;
+};
+
 // The flags that say which page source the main window was last sent to, and whether the live page
 // it was sent to failed to load. Created false at every start, never stored; the copies share one
 // set of flags, and each holder keeps its own copy.
@@ -41,6 +60,8 @@ struct PageFlags {
   std::shared_ptr<PageFlag> live_load_failed;
   // Moved by every write of the three flags.
   std::shared_ptr<base::ChangeCounter> changes;
+  // Asks the reconnect monitor to probe at once.
+  std::shared_ptr<ProbeRequests> probe_requests;
 
   static PageFlags create();
 

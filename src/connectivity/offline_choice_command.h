@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The page command that tells the offline page whether the user chose it in the tray, so that it
-// can say how to go back instead of promising to return by itself.
+// The page commands that tell the offline page whether the user chose it in the tray, so that it
+// can say how to go back instead of promising to return by itself, and whether the proxy, not the
+// platform, refused the last probe.
 #pragma once
 
 #include <string_view>
@@ -16,5 +17,12 @@ inline constexpr std::string_view kOfflineChoiceCommand = "is_offline_by_choice"
 // true while ManualOffline is set, false otherwise; its arguments are ignored. Every other call
 // goes to next. Any thread.
 shell::CommandHandler with_offline_choice_command(shell::CommandHandler next, PageFlags flags);
+
+inline constexpr std::string_view kProxyRefusalCommand = "is_proxy_refusing";
+
+// Takes a call named exactly "is_proxy_refusing" and answers it at once with the JSON value true
+// when the last probe's outcome was ProxyRefused, false otherwise; its arguments are ignored.
+// Every other call goes to next. Any thread.
+shell::CommandHandler with_proxy_refusal_command(shell::CommandHandler next);
 
 }  // namespace quillomar::connectivity

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <string>
 
+#include "config/settings.h"
+
 namespace quillomar::connectivity {
 
 // What the page-source operations and the reconnect monitor work with. The addresses are kept as
@@ -13,6 +15,8 @@ struct PageSettings {
   std::string offline_url;    // OfflineUrl
   std::string probe_address;  // PlatformProbeAddress, "host:port"
   std::chrono::milliseconds reconnect_interval;  // the monitor's sleep before each cycle
+  // How long a live page may take to answer a script after a resume before it is loaded again.
+  std::chrono::milliseconds page_answer_deadline = config::kPageAnswerDeadline;
 };
 
 }  // namespace quillomar::connectivity

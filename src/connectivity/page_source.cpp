@@ -77,7 +77,7 @@ void monitor_cycles(const std::shared_ptr<shell::AppHandle>& app, const PageFlag
   // change by itself: the thread sleeps until a switch or a failed load wakes it, instead of
   // waking every interval to look.
   while (flags.wait_until_monitor_needed(stop)) {
-    if (!clock.sleep_for(settings.reconnect_interval, stop)) return;
+    if (!flags.probe_requests->sleep_unless_asked(clock, settings.reconnect_interval, stop)) return;
     if (flags.manual_offline->load()) continue;
     if (live_page_shown(flags)) continue;
     if (!is_platform_reachable(settings.probe_address)) continue;
@@ -124,6 +124,29 @@ ReconnectMonitor::ReconnectMonitor(std::shared_ptr<shell::AppHandle> app, PageFl
                                    base::Clock& clock)
     : thread_([app = std::move(app), flags = std::move(flags), settings = std::move(settings),
                &clock](std::stop_token stop) { monitor_cycles(app, flags, settings, clock, stop); }) {}
+
+void on_network_return(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
+                       const PageSettings& settings) {
+  if (flags.manual_offline->load()) return;
+  if (!live_page_shown(flags)) {
+    flags.probe_requests->request();
+    return;
+  }
+  auto window = main_window(*app);
+  if (!window) return;
+  window->check_page_answers(settings.page_answer_deadline, [app, flags, live_url = settings.live_url](
+                                                                 shell::Result<bool> answered) {
+    // A shell that cannot ask the page leaves it alone: a reload would lose what the user typed.
+    if (!answered.ok() || answered.value()) return;
+    if (flags.manual_offline->load() || !flags.showing_live->load()) return;
+    auto window = main_window(*app);
+    const std::optional<config::Url> url = config::Url::parse(live_url);
+    if (!window || !url) return;
+    flags.live_load_failed->store(false);
+    (void)window->restart_page(*url);
+    flags.showing_live->store(true);
+  });
+}
 
 void on_main_frame_load_failed(const PageFlags& flags, const PageSettings& settings, shell::Window& window,
                                const std::string& url) {

@@ -73,6 +73,15 @@ class ReconnectMonitor {
   base::StoppableThread thread_;
 };
 
+// The desktop woke from sleep or its network came back, on the event-loop thread. With the
+// user's offline choice standing nothing happens. When the window shows the offline page, or a
+// live page whose load failed, the reconnect monitor probes at once instead of at the end of its
+// sleep. When it shows the live page, the page is asked to answer a short script within
+// PageAnswerDeadline; the live page is loaded again in a new page process when it does not answer
+// in time (and the user has not chosen the offline page meanwhile). A shell that cannot ask leaves it alone.
+void on_network_return(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
+                       const PageSettings& settings);
+
 // The shell's report that the main frame of window failed to load url with a network or server
 // error, on the event-loop thread. A failed load of a page of the live platform's origin in the
 // main window, while the window was last sent to the live platform and the user has not chosen

@@ -8,6 +8,17 @@ namespace {
 
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
+// Whether text starts with a bidirectional formatting character: U+200E, U+200F, U+202A to
+// U+202E, U+2066 to U+2069 (three bytes each in UTF-8). They reorder how a name is shown, so
+// "report<U+202E>fdp.exe" reads as "reportexe.pdf".
+bool starts_with_bidi_control(std::string_view text) {
+  if (text.size() < 3 || static_cast<unsigned char>(text[0]) != 0xe2) return false;
+  const auto second = static_cast<unsigned char>(text[1]);
+  const auto third = static_cast<unsigned char>(text[2]);
+  return (second == 0x80 && (third == 0x8e || third == 0x8f || (third >= 0xaa && third <= 0xae))) ||
+         (second == 0x81 && third >= 0xa6 && third <= 0xa9);
+}
+
 std::string_view trim(std::string_view text, std::string_view chars) {
   const auto first = text.find_first_not_of(chars);
   if (first == std::string_view::npos) return {};
@@ -40,8 +51,12 @@ std::string safe_download_name(std::string_view suggested) {
   const auto slash = suggested.find_last_of("/\\");
   if (slash != std::string_view::npos) suggested.remove_prefix(slash + 1);
   std::string clean;
-  for (char c : suggested) {
-    if (!is_control(static_cast<unsigned char>(c))) clean += c;
+  for (std::size_t i = 0; i < suggested.size(); ++i) {
+    if (starts_with_bidi_control(suggested.substr(i))) {
+      i += 2;
+    } else if (!is_control(static_cast<unsigned char>(suggested[i]))) {
+      clean += suggested[i];
+    }
   }
   std::string name(trim(clean, ". "));
   if (name.size() > kMaxNameBytes) {

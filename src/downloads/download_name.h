@@ -20,7 +20,8 @@ inline constexpr std::string_view kEnginePartialEnding = ".download";
 inline constexpr std::string_view kFallbackName = "download";
 
 // The suggested name made safe to create in the download directory: only its last path part
-// (after "/" or "\"), without control characters (bytes below 0x20 and 0x7f), without leading
+// (after "/" or "\"), without control characters (bytes below 0x20 and 0x7f) and bidirectional
+// formatting characters (U+200E, U+200F, U+202A-U+202E, U+2066-U+2069), without leading
 // dots and spaces and trailing dots and spaces, cut to kMaxNameBytes at a UTF-8 character boundary
 // keeping the extension, and kFallbackName when nothing is left.
 std::string safe_download_name(std::string_view suggested);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/replace_file.h"
+#include "base/xdg_folders.h"
 
 namespace quillomar::login_agent {
 namespace {
@@ -33,7 +34,7 @@ bool reconcile_launch_at_login(bool login_agent_answer, bool entry_was_written, 
 }
 
 std::optional<std::string> entry_record_path() {
-  std::optional<std::string> state = xdg_folder("XDG_STATE_HOME", ".local/state");
+  std::optional<std::string> state = base::xdg::state_home(base::xdg::Environment::of_process());
   if (!state) return std::nullopt;
   return *state + "/io.quillomar.desktop/autostart-entry-written";
 }

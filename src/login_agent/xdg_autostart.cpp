@@ -1,27 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "login_agent/xdg_autostart.h"
 
-#include <cstdlib>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "base/replace_file.h"
+#include "base/xdg_folders.h"
 #include "base/utf8.h"
 
 namespace quillomar::login_agent {
 namespace {
-
-std::optional<std::string> absolute_utf8_env(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || value[0] != '/') return std::nullopt;
-  std::string text = value;
-  if (!base::utf8::is_valid(text)) return std::nullopt;
-  return text;
-}
-
-std::string joined(std::string folder, std::string_view rest) {
-  if (folder.back() != '/') folder += '/';
-  return folder + std::string(rest);
-}
 
 // Characters that make an Exec argument need quotes.
 bool is_reserved(char c) { return std::string_view(" \t\n\"'\\><~|&;$*?#()`").find(c) != std::string_view::npos; }
@@ -32,33 +23,50 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-}  // namespace
-
-std::optional<std::string> xdg_folder(const char* name, std::string_view fallback) {
-  if (std::optional<std::string> folder = absolute_utf8_env(name)) return folder;
-  const std::optional<std::string> home = absolute_utf8_env("HOME");
-  if (!home) return std::nullopt;
-  return joined(*home, fallback);
+// The lines of text, without their line ends; a last line without one counts too.
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    lines.push_back(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  return lines;
 }
 
-std::optional<std::string> xdg_autostart_entry_path() {
-  const std::optional<std::string> config = xdg_folder("XDG_CONFIG_HOME", ".config");
+// text as the value of a string key: the escapes of desktop entry values applied.
+std::string string_value(std::string_view text) {
+  std::string value;
+  for (char c : text) {
+    switch (c) {
+      case '\\': value += "\\\\"; break;
+      case '\n': value += "\\n"; break;
+      case '\t': value += "\\t"; break;
+      case '\r': value += "\\r"; break;
+      default: value += c;
+    }
+  }
+  // A leading blank would be taken for the space around "=".
+  if (value.starts_with(' ')) value.replace(0, 1, "\\s");
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::string> xdg_autostart_entry_path(const base::xdg::Environment& env) {
+  const std::optional<std::string> config = base::xdg::config_home(env);
   if (!config) return std::nullopt;
-  return joined(joined(*config, "autostart"), kAutostartEntryName);
+  return *config + "/autostart/" + std::string(kAutostartEntryName);
 }
 
 EntryState autostart_entry_state(const std::optional<std::string>& text) {
   if (!text) return EntryState::Missing;
   bool in_main_group = false;
-  size_t start = 0;
-  while (start <= text->size()) {
-    size_t end = text->find('\n', start);
-    if (end == std::string::npos) end = text->size();
-    const std::string_view line = trimmed(std::string_view(*text).substr(start, end - start));
-    start = end + 1;
+  for (std::string_view raw : lines_of(*text)) {
+    const std::string_view line = trimmed(raw);
     if (line.empty() || line.front() == '#') continue;
     if (line.front() == '[') {
-      in_main_group = line == "[Desktop Entry]";
+      in_main_group = line == kMainGroup;
       continue;
     }
     const size_t equals = line.find('=');
@@ -107,28 +115,92 @@ std::optional<std::string> exec_argument(std::string_view executable_path) {
   return value;
 }
 
-std::string autostart_entry_text(bool enabled, std::string_view executable_path) {
+std::optional<std::string> entry_program(const std::optional<std::string>& executable_path) {
+  std::optional<std::string> program = executable_path;
+  // After the package replaced the running file, the loader names the old one with this ending;
+  // the program the entry should start is then the new file at the old place, if there is one.
+  if (program && program->ends_with(kDeletedEnding) && ::access(program->c_str(), F_OK) != 0) {
+    program->resize(program->size() - kDeletedEnding.size());
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(*program, error) || ::access(program->c_str(), X_OK) != 0) program.reset();
+  }
+  if (!program || !exec_argument(*program)) return std::string(kInstalledExecutablePath);
+  return program;
+}
+
+std::vector<EntryKey> owned_entry_keys(bool enabled, std::string_view executable_path) {
   const std::string exec = exec_argument(executable_path).value_or(std::string(kInstalledExecutablePath));
-  const std::string on = enabled ? "true" : "false";
-  const std::string hidden = enabled ? "false" : "true";
-  return "[Desktop Entry]\n"
-         "Type=Application\n"
-         "Version=1.4\n"
-         "Name=Quillomar\n"
-         "Comment=Starts Quillomar in the tray at login\n"
-         "Exec=" + exec + " --hidden\n"
-         "Icon=io.quillomar.desktop\n"
-         "Terminal=false\n"
-         "Hidden=" + hidden + "\n"
-         "X-GNOME-Autostart-enabled=" + on + "\n";
+  return {{"Type", "Application"},
+          {"Version", "1.4"},
+          {"Name", "Quillomar"},
+          {"Comment", "Starts Quillomar in the tray at login"},
+          {"TryExec", string_value(executable_path)},
+          {"Exec", exec + " --hidden"},
+          {"Icon", "io.quillomar.desktop"},
+          {"Terminal", "false"},
+          {"Hidden", enabled ? "false" : "true"},
+          {"X-GNOME-Autostart-enabled", enabled ? "true" : "false"}};
+}
+
+std::string autostart_entry_text(bool enabled, std::string_view executable_path) {
+  std::string text = std::string(kMainGroup) + "\n";
+  for (const EntryKey& owned : owned_entry_keys(enabled, executable_path)) text += owned.key + "=" + owned.value + "\n";
+  return text;
+}
+
+std::string updated_entry_text(const std::optional<std::string>& current, bool enabled,
+                               std::string_view executable_path) {
+  const std::vector<EntryKey> owned = owned_entry_keys(enabled, executable_path);
+  const std::vector<std::string_view> lines = current ? lines_of(*current) : std::vector<std::string_view>();
+  const auto main_group = std::find_if(lines.begin(), lines.end(),
+                                       [](std::string_view line) { return trimmed(line) == kMainGroup; });
+  // No entry, or a file that is no desktop entry at all: the whole entry is written.
+  if (main_group == lines.end()) return autostart_entry_text(enabled, executable_path);
+
+  std::vector<std::string> out(lines.begin(), main_group + 1);
+  std::vector<bool> written(owned.size(), false);
+  auto group_end = main_group + 1;
+  // The main group's lines: an owned key keeps its line when its value is already the program's,
+  // is rewritten otherwise, and appears once; every other line stays as the user left it.
+  for (; group_end != lines.end() && !trimmed(*group_end).starts_with('['); ++group_end) {
+    const std::string_view line = *group_end;
+    const std::size_t equals = line.find('=');
+    const auto key = equals == std::string_view::npos ? std::string_view() : trimmed(line.substr(0, equals));
+    const auto slot = std::find_if(owned.begin(), owned.end(), [&](const EntryKey& k) { return k.key == key; });
+    if (trimmed(line).starts_with('#') || slot == owned.end()) {
+      out.emplace_back(line);
+      continue;
+    }
+    const auto index = std::size_t(slot - owned.begin());
+    if (written[index]) continue;
+    written[index] = true;
+    out.push_back(trimmed(line.substr(equals + 1)) == slot->value ? std::string(line) : slot->key + "=" + slot->value);
+  }
+  // Keys the entry lacks go after the group's last line that is not blank.
+  auto insert_at = out.end();
+  const auto header = out.begin() + (main_group - lines.begin());
+  while (insert_at - 1 != header && trimmed(*(insert_at - 1)).empty()) --insert_at;
+  std::vector<std::string> missing;
+  for (std::size_t i = 0; i < owned.size(); ++i) {
+    if (!written[i]) missing.push_back(owned[i].key + "=" + owned[i].value);
+  }
+  out.insert(insert_at, missing.begin(), missing.end());
+  out.insert(out.end(), group_end, lines.end());
+
+  std::string text;
+  for (const std::string& line : out) text += line + "\n";
+  return text;
 }
 
 bool write_autostart_entry(const std::string& path, bool enabled, const ExecutablePathSource& executable_path) {
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-  std::optional<std::string> program = executable_path ? executable_path() : std::nullopt;
-  if (!program || !exec_argument(*program)) program = std::string(kInstalledExecutablePath);
-  return base::replace_file(path, autostart_entry_text(enabled, *program));
+  const std::string program = *entry_program(executable_path ? executable_path() : std::nullopt);
+  const std::optional<std::string> current = base::read_whole_file(path);
+  const std::string text = updated_entry_text(current, enabled, program);
+  if (current == text) return true;
+  // Through a symbolic link, the file it leads to is replaced and the link stays.
+  return base::replace_file(path, text);
 }
 
 }  // namespace quillomar::login_agent

@@ -12,6 +12,8 @@ namespace quillomar::navigation {
 namespace {
 
 constexpr std::array<std::string_view, 3> kWindowSchemes = {"blob", "data", "about"};
+// The schemes handed to the desktop's handler when the user clicked them.
+constexpr std::array<std::string_view, 3> kHandlerSchemes = {"mailto", "tel", "sms"};
 // Schemes that only make sense inside a browser engine, or that reach local files.
 constexpr std::array<std::string_view, 8> kNowhereSchemes = {
     "file", "javascript", "view-source", "chrome", "chrome-extension", "devtools", "qrc", "filesystem"};
@@ -44,6 +46,7 @@ LinkAction decide_navigation(const NavigationRequest& request, const OwnPages& o
   const std::optional<config::Url> target = config::Url::parse(request.target);
   if (!target || listed(kNowhereSchemes, target->scheme)) return LinkAction::kRefuse;
   if (is_web(*target)) {
+    if (request.in_frame) return LinkAction::kStay;
     const bool leaves_platform = !is_platform_page(request.target, own.platform_origin_patterns);
     if (request.user_clicked && leaves_platform && is_own_page(request.current, own)) {
       return LinkAction::kOpenInBrowser;
@@ -51,7 +54,15 @@ LinkAction decide_navigation(const NavigationRequest& request, const OwnPages& o
     return LinkAction::kStay;
   }
   if (target->scheme == own.local_scheme || listed(kWindowSchemes, target->scheme)) return LinkAction::kStay;
+  if (!listed(kHandlerSchemes, target->scheme)) return LinkAction::kRefuse;
   return request.user_clicked ? LinkAction::kOpenWithDesktop : LinkAction::kRefuse;
+}
+
+LinkAction decide_new_window(std::string_view target, bool user_initiated) {
+  const std::optional<config::Url> url = config::Url::parse(target);
+  if (!user_initiated || !url) return LinkAction::kRefuse;
+  if (is_web(*url)) return LinkAction::kOpenInBrowser;
+  return listed(kHandlerSchemes, url->scheme) ? LinkAction::kOpenWithDesktop : LinkAction::kRefuse;
 }
 
 }  // namespace quillomar::navigation

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "qt/bridge_endpoint.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <algorithm>
 
+#include "base/json.h"
 #include "bridge/bridge_script.h"
+#include "permissions/permission_policy.h"
 #include "qt/gui_thread.h"
 #include "qt/page_address.h"
 #include "qt/qt_app.h"
@@ -16,7 +21,9 @@
 namespace quillomar::shell::qt {
 namespace {
 
-constexpr BridgeChannel kChannel{"quillomar_bridge", "call", "answered", "opened", "delivered"};
+constexpr BridgeChannel kChannel{"quillomar_bridge", "call",           "answered",       "opened",
+                                 "delivered",        "read_clipboard", "write_clipboard"};
+constexpr char kClipboardRefused[] = "The clipboard is available to the platform's pages only";
 
 // The addresses the web engine gives for the calling document. The page's url() moves ahead to
 // the address of a new navigation as soon as it starts, and its history's current item moves to
@@ -50,6 +57,37 @@ void BridgeEndpoint::call(const QString& key, const QString& id, const QString& 
 void BridgeEndpoint::opened(const QString& key, const QString& document) {
   bridge_.document_opened(key.toStdString(), CallSource{window_label_, window_label_, document.toStdString()},
                           page_addresses(page_));
+}
+
+std::optional<bool> BridgeEndpoint::clipboard_allowed(const QString& key, const QString& id) {
+  const CallSource source{window_label_, window_label_, id.section(':', 0, 0).toStdString()};
+  const auto addresses = bridge_.caller_addresses(key.toStdString(), source, page_addresses(page_));
+  if (!addresses) return std::nullopt;
+  return !addresses->empty() && std::all_of(addresses->begin(), addresses->end(), [this](const auto& address) {
+    return permissions::is_platform_page(address, bridge_.context());
+  });
+}
+
+void BridgeEndpoint::read_clipboard(const QString& key, const QString& id) {
+  const auto allowed = clipboard_allowed(key, id);
+  if (!allowed) return;
+  if (!*allowed) {
+    emit answered(id, false, QString::fromLatin1(kClipboardRefused));
+    return;
+  }
+  const std::string text = QGuiApplication::clipboard()->text().toStdString();
+  emit answered(id, true, QString::fromStdString(json::quote(text)));
+}
+
+void BridgeEndpoint::write_clipboard(const QString& key, const QString& id, const QString& text) {
+  const auto allowed = clipboard_allowed(key, id);
+  if (!allowed) return;
+  if (!*allowed) {
+    emit answered(id, false, QString::fromLatin1(kClipboardRefused));
+    return;
+  }
+  QGuiApplication::clipboard()->setText(text);
+  emit answered(id, true, QStringLiteral("null"));
 }
 
 void install_page_bridge(QtApp* app, PageBridge& bridge, QWebEnginePage* page, const std::string& window_label) {

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <optional>
 #include <string>
 
 #include "commands/page_bridge.h"
@@ -26,6 +27,10 @@ class BridgeEndpoint : public QObject {
                         const QString& arguments_json);
   // Called by the bridge script of a new document before any call.
   Q_INVOKABLE void opened(const QString& key, const QString& document);
+  // The document's clipboard requests, answered like calls (the text as a JSON string; null),
+  // served only when every address the document is held to is a platform page.
+  Q_INVOKABLE void read_clipboard(const QString& key, const QString& id);
+  Q_INVOKABLE void write_clipboard(const QString& key, const QString& id, const QString& text);
 
  signals:
   // The answer to the call with this id: ok with the JSON text of the result, or the refusal text.
@@ -34,6 +39,9 @@ class BridgeEndpoint : public QObject {
   void delivered(const QString& document, double handler, const QString& payload);
 
  private:
+  // Whether the document behind call id may use the clipboard; nothing for a dropped request.
+  std::optional<bool> clipboard_allowed(const QString& key, const QString& id);
+
   QtApp* app_;
   PageBridge& bridge_;
   QWebEnginePage* page_;

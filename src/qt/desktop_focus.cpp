@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "qt/desktop_focus.h"
 
-#include <xcb/xcb.h>
-
 #include <QGuiApplication>
 #include <QWidget>
+
+#if QUILLOMAR_HAS_XCB
+#include <xcb/xcb.h>
+
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#endif
 
 namespace quillomar::shell::qt {
+#if QUILLOMAR_HAS_XCB
 namespace {
 
 template <class Reply>
@@ -38,14 +42,17 @@ std::optional<xcb_window_t> x11_active_window(xcb_connection_t* connection) {
 }
 
 }  // namespace
+#endif
 
 bool is_active_on_desktop(const QWidget& window) {
   if (!window.isVisible() || window.isMinimized()) return false;
+#if QUILLOMAR_HAS_XCB
   if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
     const WId id = window.internalWinId();  // never creates a native window
     if (id == 0) return false;
     if (std::optional<xcb_window_t> active = x11_active_window(x11->connection())) return *active == id;
   }
+#endif
   return window.isActiveWindow();
 }
 

@@ -6,11 +6,15 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QIcon>
 #include <QPixmap>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
+
+#include "base/markup_text.h"
 
 namespace quillomar::shell::qt {
 namespace {
@@ -21,6 +25,10 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 // NotificationClosed reasons: 1 expired, 2 dismissed by the user, 3 closed by CloseNotification.
 constexpr uint kClosedByCall = 3;
 constexpr int kBalloonMilliseconds = 10000;
+
+QString markup_escaped(const QString& text) {
+  return QString::fromStdString(base::markup_escaped(text.toStdString()));
+}
 
 // The "image-data" hint: (width, height, rowstride, has alpha, bits per sample, channels, data).
 QVariant image_hint(const QImage& image) {
@@ -52,6 +60,12 @@ QDBusConnection& DesktopNotifications::bus() {
                 SLOT(on_action_invoked(uint, QString)));
   bus_->connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                 SLOT(on_closed(uint, uint)));
+  // Another service (a restarted shell, a different daemon) may read bodies differently.
+  auto* watcher = new QDBusServiceWatcher(kService, *bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+  connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
+    body_markup_.reset();
+    ++owner_generation_;
+  });
   return *bus_;
 }
 
@@ -82,19 +96,63 @@ quint64 DesktopNotifications::show(DesktopNotice notice, quint64 replaces) {
   const quint64 id = next_id_++;
   Entry& entry = entries_[id];
   entry.notice = std::move(notice);
+  entry.replaces_server_id = replaces_server_id;
   if (!bus().isConnected()) {
     show_balloon(id);
-    return id;
+  } else if (body_markup_) {
+    send(id);
+  } else {
+    awaiting_capabilities_.push_back(id);
+    ask_capabilities();
   }
+  return id;
+}
 
+void DesktopNotifications::ask_capabilities() {
+  if (asking_capabilities_) return;
+  asking_capabilities_ = true;
+  const QDBusMessage call =
+      QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+  auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, generation = owner_generation_](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            QDBusPendingReply<QStringList> reply = *finished;
+            // A service that does not answer is taken to read no markup; Notify finds out whether
+            // it is there at all.
+            on_capabilities(generation, !reply.isError() && reply.value().contains(QStringLiteral("body-markup")));
+          });
+}
+
+void DesktopNotifications::on_capabilities(quint64 generation, bool body_markup) {
+  asking_capabilities_ = false;
+  if (generation != owner_generation_) {
+    ask_capabilities();  // the answer came from a service that is gone
+    return;
+  }
+  body_markup_ = body_markup;
+  const auto waiting = std::exchange(awaiting_capabilities_, {});
+  for (quint64 id : waiting) send(id);
+}
+
+void DesktopNotifications::send(quint64 id) {
+  auto found = entries_.find(id);
+  if (found == entries_.end()) return;
+  Entry& entry = found->second;
+  if (entry.withdrawn) {  // taken back before it was sent
+    entries_.erase(found);
+    return;
+  }
   QStringList actions;
   for (const auto& [key, label] : entry.notice.actions) actions << key << label;
   QVariantMap hints;
   hints.insert(QStringLiteral("desktop-entry"), desktop_entry_);
   if (!entry.notice.image.isNull()) hints.insert(QStringLiteral("image-data"), image_hint(entry.notice.image));
+  // The summary is never markup; the body is where the service reads it.
+  const QString body = body_markup_.value_or(false) ? markup_escaped(entry.notice.body) : entry.notice.body;
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-  call << app_name_ << replaces_server_id << app_icon_ << entry.notice.title << entry.notice.body << actions
-       << hints << int(-1);
+  call << app_name_ << entry.replaces_server_id << app_icon_ << entry.notice.title << body << actions << hints
+       << int(-1);
   auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](QDBusPendingCallWatcher* finished) {
     finished->deleteLater();
@@ -105,7 +163,6 @@ quint64 DesktopNotifications::show(DesktopNotice notice, quint64 replaces) {
       on_notify_answer(id, reply.value());
     }
   });
-  return id;
 }
 
 void DesktopNotifications::withdraw(quint64 id) {
@@ -138,12 +195,18 @@ void DesktopNotifications::on_notify_answer(quint64 id, uint server_id) {
 void DesktopNotifications::show_balloon(quint64 id) {
   auto found = entries_.find(id);
   if (found == entries_.end()) return;
-  if (found->second.withdrawn || !tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) {
+  if (found->second.withdrawn) {
     entries_.erase(found);
     return;
   }
+  if (!tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) {
+    drop(found);
+    return;
+  }
   // One balloon at a time: the one before it is gone.
-  if (balloon_id_ != 0 && balloon_id_ != id) entries_.erase(balloon_id_);
+  if (balloon_id_ != 0 && balloon_id_ != id) {
+    if (auto before = entries_.find(balloon_id_); before != entries_.end()) drop(before);
+  }
   balloon_id_ = id;
   found->second.balloon = true;
   const DesktopNotice& notice = found->second.notice;
@@ -159,6 +222,19 @@ void DesktopNotifications::show_balloon(quint64 id) {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget->inherits("QBalloonTip")) widget->setWindowTitle(notice.title + ": " + notice.body);
   }
+  // The balloon closes itself after its time and says nothing: the notice has expired then.
+  QTimer::singleShot(kBalloonMilliseconds, this, [this, id] {
+    if (balloon_id_ != id) return;
+    balloon_id_ = 0;
+    if (auto shown = entries_.find(id); shown != entries_.end()) drop(shown);
+  });
+}
+
+void DesktopNotifications::drop(std::map<quint64, Entry>::iterator entry) {
+  auto on_dismissed = std::move(entry->second.notice.on_dismissed);
+  entries_.erase(entry);
+  // Later: the owner may be inside show() still, without the id it is about to get.
+  if (on_dismissed) QTimer::singleShot(0, this, std::move(on_dismissed));
 }
 
 void DesktopNotifications::close_on_server(uint server_id) {

@@ -2,7 +2,8 @@
 // Notices on the user's desktop: sent to the freedesktop notification service
 // (org.freedesktop.Notifications on the session bus); where no service answers, shown as a
 // balloon on the program's tray icon. Used for the pages' web notifications and for the
-// application's own notices.
+// application's own notices. Title and body are plain text: a service that reads markup in the
+// body gets it escaped.
 #pragma once
 
 #include <QDBusConnection>
@@ -32,7 +33,9 @@ struct DesktopNotice {
   std::vector<std::pair<QString, QString>> actions;
   // Called with the key of the action the user chose ("default" for a click on the notice).
   std::function<void(const QString& key)> on_action;
-  // Called when the user dismissed the notice, or it expired; not after withdraw().
+  // Called when the user dismissed the notice, it expired, or it could not be shown at all (no
+  // service and no tray, or its balloon gave way to another); not after withdraw(). Never called
+  // from inside show().
   std::function<void()> on_dismissed;
 };
 
@@ -60,18 +63,30 @@ class DesktopNotifications : public QObject {
  private:
   struct Entry {
     DesktopNotice notice;
+    uint replaces_server_id = 0;  // the service's id of the notice this one takes the place of
     uint server_id = 0;  // 0 until the service answered
     bool balloon = false;    // shown on the tray icon instead
     bool withdrawn = false;  // taken back before the service answered
   };
   void on_notify_answer(quint64 id, uint server_id);
+  void ask_capabilities();
+  void on_capabilities(quint64 generation, bool body_markup);
+  void send(quint64 id);
   void show_balloon(quint64 id);
+  // Forgets the notice, which is no longer on the desktop, and tells its owner it is gone.
+  void drop(std::map<quint64, Entry>::iterator entry);
   void close_on_server(uint server_id);
   std::map<quint64, Entry>::iterator find_by_server_id(uint server_id);
 
   QDBusConnection& bus();
 
   std::optional<QDBusConnection> bus_;  // the session bus, from the first notice on
+  // Whether the service now owning the name reads markup in bodies; unknown until it answered
+  // GetCapabilities, and again after the name changed owner (counted by owner_generation_).
+  std::optional<bool> body_markup_;
+  quint64 owner_generation_ = 0;
+  bool asking_capabilities_ = false;
+  std::vector<quint64> awaiting_capabilities_;  // notices sent once the capabilities are known
   QString app_name_;
   QString app_icon_;
   QString desktop_entry_;

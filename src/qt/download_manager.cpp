@@ -7,14 +7,23 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaEnum>
+#include <QMimeDatabase>
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "downloads/download_directory.h"
 #include "downloads/download_files.h"
 #include "downloads/download_name.h"
+#include "downloads/download_opening.h"
+#include "permissions/permission_policy.h"
+#include "qt/page_address.h"
+#include "qt/user_gestures.h"
 #include "qt/user_notice.h"
 
 namespace quillomar::shell::qt {
@@ -45,6 +54,37 @@ void remove_partial_files(const QString& partial) {
   QFile::remove(partial + engine_ending());
 }
 
+// Whichever of the two holds the bytes received so far.
+QString kept_partial_file(const QString& partial) {
+  return QFile::exists(partial) ? partial : partial + engine_ending();
+}
+
+bool resumable(const QWebEngineDownloadRequest& request) {
+  return request.state() == QWebEngineDownloadRequest::DownloadInterrupted && !request.isFinished();
+}
+
+NoticeAction show_in_folder(const QString& directory) {
+  return {QStringLiteral("show-in-folder"), QObject::tr("Show in folder"),
+          [directory] { QDesktopServices::openUrl(QUrl::fromLocalFile(directory)); }};
+}
+
+// Every type the MIME database gives the file, by its name and by its content, with their aliases
+// and ancestors: an opener may go by either.
+std::vector<std::string> mime_types_of(const QString& path) {
+  const QMimeDatabase database;
+  QStringList names;
+  auto add = [&names](const QMimeType& type) {
+    if (!type.isValid()) return;
+    names << type.name() << type.aliases() << type.allAncestors();
+  };
+  for (const QMimeType& type : database.mimeTypesForFileName(QFileInfo(path).fileName())) add(type);
+  add(database.mimeTypeForFile(path, QMimeDatabase::MatchContent));
+  add(database.mimeTypeForFile(path));
+  std::vector<std::string> types;
+  for (const QString& name : names) types.push_back(name.toStdString());
+  return types;
+}
+
 // The engine's text for a reason that Qt does not name (a server that sends fewer bytes than it
 // promised, for one) is "Download canceled by the user", and nobody can cancel a download here: such
 // reasons get a text of their own.
@@ -60,8 +100,9 @@ QString failure_reason(const QWebEngineDownloadRequest& request) {
 
 }  // namespace
 
-DownloadManager::DownloadManager(QWebEngineProfile* profile, QObject* app, UserNotices* notices)
-    : QObject(app), app_(app), notices_(notices) {
+DownloadManager::DownloadManager(QWebEngineProfile* profile, const config::Context& context, UserGestures* gestures,
+                                 QObject* app, UserNotices* notices)
+    : QObject(app), context_(context), gestures_(gestures), app_(app), notices_(notices) {
   connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadManager::start);
 }
 
@@ -77,8 +118,21 @@ void DownloadManager::start(QWebEngineDownloadRequest* request) {
     watch(request);
     return;
   }
-  const std::string home = QDir::homePath().toStdString();
-  const std::string directory = downloads::download_directory(home, qEnvironmentVariable("XDG_CONFIG_HOME").toStdString());
+  if (auto again = restarting_.find(request->url()); again != restarting_.end()) {
+    Running download = again->second;
+    restarting_.erase(again);
+    download.request = request;
+    request->setDownloadDirectory(download.directory);
+    request->setDownloadFileName(download.name + partial_ending());
+    running_[request->id()] = download;
+    watch(request);
+    return;
+  }
+  if (!started_by_user(*request)) {
+    request->cancel();
+    return;
+  }
+  const std::string directory = downloads::download_directory(base::xdg::Environment::of_process());
   QString suggested = request->suggestedFileName();
   if (suggested.isEmpty()) suggested = request->downloadFileName();
   const std::string safe = downloads::safe_download_name(suggested.toStdString());
@@ -94,17 +148,30 @@ void DownloadManager::start(QWebEngineDownloadRequest* request) {
     }
     return false;
   });
-  Running download{QString::fromStdString(directory), QString::fromStdString(name), request};
+  Running download{QString::fromStdString(directory), QString::fromStdString(name), request, request->url(),
+                   request->page()};
   request->setDownloadDirectory(download.directory);
   request->setDownloadFileName(download.name + partial_ending());
   running_[request->id()] = download;
   watch(request);
 }
 
-void DownloadManager::watch(QWebEngineDownloadRequest* request) {
+// A platform page may download on its own (its chat's attachments); any other page only upon a
+// press of the user in it. Requests without a page come from the engine itself.
+bool DownloadManager::started_by_user(const QWebEngineDownloadRequest& request) const {
+  const QWebEnginePage* page = request.page();
+  if (!page || permissions::is_platform_page(page_address(page->url()), context_)) return true;
+  return gestures_->take(page);
+}
+
+void DownloadManager::follow(QWebEngineDownloadRequest* request) {
   connect(request, &QWebEngineDownloadRequest::stateChanged, this, [this, request] { finish(request); });
   connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, &DownloadManager::update_tooltip);
   connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, &DownloadManager::update_tooltip);
+}
+
+void DownloadManager::watch(QWebEngineDownloadRequest* request) {
+  follow(request);
   request->accept();
   update_tooltip();
 }
@@ -122,25 +189,62 @@ void DownloadManager::finish(QWebEngineDownloadRequest* request) {
   update_tooltip();
   const QString partial = partial_path(download);
   if (state != QWebEngineDownloadRequest::DownloadCompleted) {
-    remove_partial_files(partial);
-    notices_->tell(failure_notice(download.name, failure_reason(*request)));
+    // The engine deletes its file of a download it gives up; a second link to it, under the
+    // partial file's name (where a retry writes again), keeps the bytes.
+    if (!QFile::exists(partial)) {
+      ::link(QFile::encodeName(partial + engine_ending()).constData(), QFile::encodeName(partial).constData());
+    }
+    tell_broken(download, failure_reason(*request));
     return;
   }
   auto moved = downloads::move_into_place(partial.toStdString(), download.directory.toStdString(),
                                           download.name.toStdString());
   if (!moved) {
-    remove_partial_files(partial);
-    notices_->tell(failure_notice(download.name, QString::fromStdString(moved.error().description)));
+    // The bytes are all there: they stay under the partial file's name.
+    UserNotice notice = failure_notice(download.name, QString::fromStdString(moved.error().description));
+    notice.body += tr("; the file is kept as %1.").arg(partial);
+    notice.actions = {show_in_folder(download.directory)};
+    notices_->tell(std::move(notice));
     return;
   }
-  const QString path = QString::fromStdString(moved.value());
-  const QString directory = download.directory;
-  notices_->tell({tr("Download complete"),
-                  tr("%1 is saved in %2.").arg(QFileInfo(path).fileName(), directory),
-                  false,
-                  {{QStringLiteral("open"), tr("Open"), [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }},
-                   {QStringLiteral("show-in-folder"), tr("Show in folder"),
-                    [directory] { QDesktopServices::openUrl(QUrl::fromLocalFile(directory)); }}}});
+  tell_complete(QString::fromStdString(moved.value()), download.directory);
+}
+
+void DownloadManager::tell_broken(const Running& download, const QString& reason) {
+  const QString kept = kept_partial_file(partial_path(download));
+  UserNotice notice = failure_notice(download.name, reason);
+  if (QFile::exists(kept)) notice.body += tr("; the part received is kept as %1.").arg(kept);
+  notice.actions = {{QStringLiteral("retry"), tr("Retry"), [this, download] { retry(download); }},
+                    show_in_folder(download.directory)};
+  notices_->tell(std::move(notice));
+}
+
+// The engine continues a broken download from its partial file where it still can; otherwise it
+// is asked again from its address and writes to the same partial file.
+void DownloadManager::retry(const Running& download) {
+  QWebEngineDownloadRequest* request = download.request;
+  if (request && running_.count(request->id())) return;  // already running again
+  if (request && resumable(*request)) {
+    running_[request->id()] = download;
+    follow(request);
+    request->resume();
+    update_tooltip();
+    return;
+  }
+  if (!download.page) return;  // nothing left to ask; the partial file stays
+  restarting_[download.url] = download;
+  download.page->download(download.url);
+}
+
+void DownloadManager::tell_complete(const QString& path, const QString& directory) {
+  std::vector<NoticeAction> actions;
+  // Programs, scripts and desktop entries are never handed to the opener, which would run them.
+  if (downloads::may_open_download(mime_types_of(path))) {
+    actions.push_back({QStringLiteral("open"), tr("Open file"), [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }});
+  }
+  actions.push_back(show_in_folder(directory));
+  notices_->tell({tr("Download complete"), tr("%1 is saved in %2.").arg(QFileInfo(path).fileName(), directory), false,
+                  std::move(actions)});
 }
 
 void DownloadManager::cancel_all() {

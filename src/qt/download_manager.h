@@ -5,26 +5,35 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <map>
+
+#include "config/context.h"
 
 class QSystemTrayIcon;
 class QWebEngineDownloadRequest;
+class QWebEnginePage;
 class QWebEngineProfile;
 
 namespace quillomar::shell::qt {
 
+class UserGestures;
 class UserNotices;
 
-// Accepts each download request of profile: the suggested name made safe and numbered past
-// existing files, written as "<name>.part" while it runs and renamed to its name when it is
-// complete (the engine itself writes "<name>.part.download" until then); a failed or cancelled
-// download leaves no file. Finished and failed downloads are told
-// through notices; the tray icon's tooltip shows the progress of running ones.
-// Event-loop thread only.
+// Accepts each download request of profile that a platform page made, or another page made upon
+// a press of the user in it (gestures): the suggested name made safe and numbered past existing
+// files, written as "<name>.part" while it runs and renamed to its name when it is complete (the
+// engine itself writes "<name>.part.download" until then). Other requests are refused. Nothing
+// received is thrown away: a broken download keeps its partial file and its notice offers Retry;
+// a complete one that cannot take its name stays as its partial file, and its notice says where.
+// "Open" is offered only for files that an opener shows rather than runs. The tray icon's
+// tooltip shows the progress of running downloads. Event-loop thread only.
 class DownloadManager : public QObject {
   Q_OBJECT
  public:
-  DownloadManager(QWebEngineProfile* profile, QObject* app, UserNotices* notices);
+  // context outlives the manager.
+  DownloadManager(QWebEngineProfile* profile, const config::Context& context, UserGestures* gestures, QObject* app,
+                  UserNotices* notices);
   // Cancels running downloads and removes their partial files; no notices. Called at quit.
   void cancel_all();
 
@@ -33,19 +42,30 @@ class DownloadManager : public QObject {
     QString directory;
     QString name;  // the final name; the partial file is name + ".part"
     QPointer<QWebEngineDownloadRequest> request;
+    QUrl url;
+    QPointer<QWebEnginePage> page;  // the page it came from, which asks again for a retry
   };
 
   void start(QWebEngineDownloadRequest* request);
+  bool started_by_user(const QWebEngineDownloadRequest& request) const;
+  void follow(QWebEngineDownloadRequest* request);
   void watch(QWebEngineDownloadRequest* request);
   void finish(QWebEngineDownloadRequest* request);
+  void tell_broken(const Running& download, const QString& reason);
+  void retry(const Running& download);
+  void tell_complete(const QString& path, const QString& directory);
   void update_tooltip();
   QString partial_path(const Running& download) const;
 
+  const config::Context& context_;
+  UserGestures* gestures_;
   QObject* app_;
   UserNotices* notices_;
   // By download id: the engine resumes an interrupted download (a dropped connection) by asking
   // again with a new request of the same id, which keeps its name.
   std::map<quint32, Running> running_;
+  // Broken downloads started again from their address, by that address: they keep their name.
+  std::map<QUrl, Running> restarting_;
   QString idle_tooltip_;
   QPointer<QSystemTrayIcon> tray_;
 };

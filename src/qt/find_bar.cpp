@@ -18,17 +18,16 @@ FindBar::FindBar(QWebEngineView* view, QWidget* parent)
   // As tall as its line, however tall the window: the page keeps the rest.
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   input_->setPlaceholderText(tr("Find in page"));
+  input_->setAccessibleName(tr("Find in page"));
   input_->setClearButtonEnabled(true);
   input_->installEventFilter(this);
-  auto* previous = new QToolButton(this);
+  // The buttons show an arrow or a sign; their names say what they do.
+  auto* previous = make_button(tr("Previous match"), tr("Previous match (Shift+Enter)"));
   previous->setArrowType(Qt::UpArrow);
-  previous->setToolTip(tr("Previous match (Shift+Enter)"));
-  auto* next = new QToolButton(this);
+  auto* next = make_button(tr("Next match"), tr("Next match (Enter)"));
   next->setArrowType(Qt::DownArrow);
-  next->setToolTip(tr("Next match (Enter)"));
-  auto* close = new QToolButton(this);
+  auto* close = make_button(tr("Close find bar"), tr("Close (Escape)"));
   close->setText(QStringLiteral("\u2715"));
-  close->setToolTip(tr("Close (Escape)"));
   close->setAutoRaise(true);
 
   auto* layout = new QHBoxLayout(this);
@@ -51,6 +50,16 @@ FindBar::FindBar(QWebEngineView* view, QWidget* parent)
   hide();
 }
 
+QToolButton* FindBar::make_button(const QString& name, const QString& tip) {
+  auto* button = new QToolButton(this);
+  button->setAccessibleName(name);
+  button->setToolTip(tip);
+  // Tab reaches it (a click leaves the keyboard in the field); Enter presses it as Space does.
+  button->setFocusPolicy(Qt::TabFocus);
+  button->installEventFilter(this);
+  return button;
+}
+
 void FindBar::open() {
   show();
   input_->setFocus(Qt::ShortcutFocusReason);
@@ -66,11 +75,17 @@ void FindBar::close_bar() {
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == input_ && event->type() == QEvent::KeyPress) {
+  if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      find(key->modifiers().testFlag(Qt::ShiftModifier));
-      return true;
+      if (watched == input_) {
+        find(key->modifiers().testFlag(Qt::ShiftModifier));
+        return true;
+      }
+      if (auto* button = qobject_cast<QToolButton*>(watched)) {
+        button->animateClick();
+        return true;
+      }
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QLineEdit;
+class QToolButton;
 class QWebEngineFindTextResult;
 class QWebEngineView;
 
@@ -13,7 +14,8 @@ namespace quillomar::shell::qt {
 
 // A small bar under the page: typing searches as one types, Enter goes to the next match and
 // Shift+Enter to the previous one, the label counts the matches, Escape (or the close button)
-// clears the highlights and hides the bar. Event-loop thread only.
+// clears the highlights and hides the bar. Every control has an accessible name and is reached with
+// Tab; the buttons work with Enter or Space. Event-loop thread only.
 class FindBar : public QWidget {
   Q_OBJECT
  public:
@@ -26,6 +28,7 @@ class FindBar : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QToolButton* make_button(const QString& name, const QString& tip);
   void find(bool backward);
   void show_result(const QWebEngineFindTextResult& result);
 

@@ -11,8 +11,9 @@ class QWebEnginePage;
 
 namespace quillomar::shell::qt {
 
-// Watches trusted clicks on links in page's top-level documents, from a world of its own that the
-// page's scripts cannot reach. Once per page.
+// Watches trusted clicks on links in page's top-level documents and in their frames of the same
+// origin (so a target=_top link there counts), inside shadow trees too, from a world of its own
+// that the page's scripts cannot reach. Once per page.
 void install_link_click_watch(QWebEnginePage& page);
 
 // Answers through done (later, on the event-loop thread) whether the last thing the user did in

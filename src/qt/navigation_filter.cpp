@@ -11,13 +11,15 @@
 namespace quillomar::shell::qt {
 
 bool follow_navigation(QWebEnginePage& page, const QUrl& target, QWebEnginePage::NavigationType type,
-                       const std::string& local_scheme) {
+                       bool main_frame, const std::string& local_scheme) {
   const std::string target_text = target.toString(QUrl::FullyEncoded).toStdString();
   const std::string current_text = page.url().toString(QUrl::FullyEncoded).toStdString();
-  const navigation::NavigationRequest request{target_text, current_text,
-                                              type == QWebEnginePage::NavigationTypeLinkClicked};
+  // In a frame the engine's own gesture check decides (see the header).
+  const bool clicked = !main_frame || type == QWebEnginePage::NavigationTypeLinkClicked;
+  const navigation::NavigationRequest request{target_text, current_text, clicked, !main_frame};
   const navigation::OwnPages own{config::kPlatformOriginPatterns, local_scheme};
   const navigation::LinkAction action = navigation::decide_navigation(request, own);
+  if (!main_frame) return action != navigation::LinkAction::kRefuse;
   if (action == navigation::LinkAction::kStay) return true;
   if (action == navigation::LinkAction::kRefuse) return false;
   QPointer<QWebEnginePage> alive(&page);

@@ -14,7 +14,11 @@ namespace quillomar::shell::qt {
 // (ask_if_user_clicked): then QDesktopServices::openUrl hands it to the default browser or the
 // scheme's handler and the page stays; a script's navigation to an outside page is made again by
 // the window instead, and one to another scheme is dropped.
+// A navigation of a frame inside the page (main_frame false) is answered at once: true lets the
+// frame load pages, and lets the engine hand a mail, phone or text-message address to the
+// desktop, which it does only after a user gesture (the unknown-scheme policy that
+// install_window_behaviour sets); every other scheme is refused.
 bool follow_navigation(QWebEnginePage& page, const QUrl& target, QWebEnginePage::NavigationType type,
-                       const std::string& local_scheme);
+                       bool main_frame, const std::string& local_scheme);
 
 }  // namespace quillomar::shell::qt

@@ -2,9 +2,13 @@
 #include "qt/qt_app.h"
 
 #include <QApplication>
+#include <utility>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include "qt/crash_recovery.h"
 #include "qt/desktop_focus.h"
 #include "qt/gui_thread.h"
 #include "qt/web_page.h"
@@ -118,6 +122,34 @@ Result<bool> QtWindow::is_on_page(const config::Url& url) {
   return query([target](MainWindow& w) {
     auto* page = qobject_cast<WebPage*>(w.view()->page());
     return page && page->is_on(target);
+  });
+}
+
+void QtWindow::check_page_answers(std::chrono::milliseconds deadline, std::function<void(Result<bool>)> done) {
+  run_on_gui(app_, [app = app_, label = label_, deadline, done = std::move(done)] {
+    MainWindow* window = app->find_window(label);
+    if (!window) return done(Error{"no window " + label});
+    // Whichever comes first, the page's answer or the deadline, is the only one told.
+    auto settled = std::make_shared<bool>(false);
+    auto settle = [settled, done](bool answered) {
+      if (std::exchange(*settled, true)) return;
+      done(answered);
+    };
+    window->view()->page()->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
+                                          [settle](const QVariant&) { settle(true); });
+    QTimer::singleShot(deadline, app, [settle] { settle(false); });
+  });
+}
+
+Status QtWindow::restart_page(const config::Url& url) {
+  QUrl target(QString::fromStdString(url.text));
+  if (!target.isValid()) return Error{"invalid address " + url.text};
+  return request([target](MainWindow& w) {
+    if (auto* recovery = w.view()->page()->findChild<CrashRecovery*>()) {
+      recovery->restart(target);
+    } else {
+      w.view()->setUrl(target);
+    }
   });
 }
 

@@ -16,25 +16,37 @@
 #include <cstdlib>
 
 #include "base/startup_trace.h"
+#include "base/termination_signals.h"
 #include "commands/page_bridge.h"
 #include "config/settings.h"
 #include "qt/startup_waits.h"
 #include "permissions/permission_requests.h"
+#include "permissions/permission_policy.h"
+#include "qt/assistive_technology.h"
 #include "qt/bridge_endpoint.h"
+#include "qt/color_scheme_setting.h"
 #include "qt/desktop_notifications.h"
 #include "qt/load_failures.h"
+#include "qt/desktop_proxy.h"
 #include "qt/download_manager.h"
 #include "qt/icon_set.h"
 #include "qt/local_scheme.h"
 #include "qt/main_window.h"
+#include "qt/page_address.h"
 #include "qt/permission_prompt.h"
 #include "qt/qt_app.h"
 #include "qt/qt_desktop.h"
 #include "qt/qt_page_objects.h"
+#include "qt/network_return.h"
 #include "qt/quit_request.h"
+#include "qt/termination_signals.h"
+#include "qt/spelling_setup.h"
 #include "qt/startup_memory.h"
 #include "qt/startup_milestones.h"
+#include "qt/unread_badge.h"
+#include "qt/user_gestures.h"
 #include "qt/user_notice.h"
+#include "qt/web_page.h"
 #include "qt/window_behaviour.h"
 #include "qt/web_notifications.h"
 #include "qt/web_permissions.h"
@@ -47,8 +59,15 @@ namespace {
 // How long the setup step waits for the window to appear before it runs all the same.
 constexpr std::chrono::milliseconds kSetupWaitForWindow{2000};
 
+// How long the settings portal may take to say whether the desktop prefers dark. A desktop without
+// the portal answers at once that it has none; one that starts it on demand takes longer.
+constexpr std::chrono::milliseconds kPortalWait{1000};
+
 // How long the whole icon set, and giving back start-up's memory, wait for the first page load.
 constexpr std::chrono::milliseconds kWaitForFirstLoad{5000};
+
+// How long the start waits for the accessibility bus to say whether a screen reader is on.
+constexpr std::chrono::milliseconds kAccessibilityAnswerLimit{500};
 
 // The icon of windows without a parent and without an icon of their own: on macOS the bundle's
 // icon, which the Dock shows; elsewhere the tray icon's, the menus' and the balloon's windows,
@@ -82,9 +101,31 @@ QWebEngineProfile* make_profile(const config::Context& context, QObject* parent)
   profile->setPersistentStoragePath(data + "/webengine");
   profile->setCachePath(cache + "/webengine");
   profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  // Permission answers last while the program runs and are never written to disk: the engine
+  // asks again in the next run, and the program's policy answers (as Qt before 6.8 does).
+  profile->setPersistentPermissionsPolicy(QWebEngineProfile::PersistentPermissionsPolicy::StoreInMemory);
+#endif
   profile->installUrlSchemeHandler(QByteArray::fromStdString(context.local_scheme),
                                    new LocalSchemeHandler(context.packaged_pages, profile));
   return profile;
+}
+
+// Everything the web engine takes only when it starts (its command line, the dictionaries'
+// folder) is set here, before the first web profile is made. Answers the spelling languages.
+QStringList prepare_engine(const config::Context& context) {
+  apply_color_scheme(appearance::scheme_from_portal(read_portal_color_scheme(kPortalWait)));
+  return prepare_spelling(QString::fromStdString(context.identifier), QString::fromStdString(context.package.package_name));
+}
+
+// The unread count of the main window's platform pages, on the program's tray icon and launcher.
+void show_unread_count(QtApp& app, MainWindow* window, const config::Context& context) {
+  auto* page = static_cast<WebPage*>(window->view()->page());
+  auto* badge = new UnreadBadge(
+      page, [&context](const QUrl& url) { return permissions::is_platform_page(page_address(url), context); },
+      QString::fromStdString(context.identifier) + QStringLiteral(".desktop"));
+  QObject::connect(&app, &QtApp::tray_icon_created, badge,
+                   [badge](QSystemTrayIcon* tray) { badge->set_tray(tray, tray->icon()); });
 }
 
 void place(MainWindow& window, const config::WindowConfig& config) {
@@ -113,6 +154,7 @@ MainWindow* create_window(QtApp& app, QWebEngineProfile* profile, PageBridge& br
   install_page_bridge(&app, bridge, window->view()->page(), label);
   install_window_behaviour(*window, context.local_scheme);
   apply_permissions(window->view()->page(), permissions, context);
+  if (label == config::kMainWindowLabel) show_unread_count(app, window, context);
   report_load_failures(&app, window->view()->page(), label);
   place(*window, config);
   app.add_window(label, window);
@@ -134,6 +176,8 @@ class QtBackend : public Backend {
     auto key = BridgeKey::generate();
     if (!key) return key.error();
     register_local_scheme(context.local_scheme);
+    // Caught before the engine starts its threads, so none of them takes a signal's default.
+    termination_fd_ = base::catch_termination_signals();
     static int argc = 1;
     static char name[] = "quillomar-desktop";
     static char* argv[] = {name, nullptr};
@@ -165,11 +209,19 @@ class QtBackend : public Backend {
     // windows, which only hide on a close.
     QuitRequestFilter quit_requests;
     application->installEventFilter(&quit_requests);
+    // The engine starts with the profile: the desktop's proxy has to be in the environment by then.
+    adopt_desktop_proxy(std::string(config::kLiveUrl));
+    quit_on_termination_signals(termination_fd_, application.get());
 
     shell_state_ = std::make_unique<QtApp>(std::move(builder));
     QtApp* app = shell_state_.get();
     app->default_window_icon = context.default_window_icon;
+    const QStringList spelling_languages = prepare_engine(context);
+    // The engine reads its accessibility settings once, as it starts with the first profile.
+    const bool assistive_technology = assistive_technology_on(kAccessibilityAnswerLimit);
+    prepare_engine_accessibility(assistive_technology);
     QWebEngineProfile* profile = make_profile(context, app);
+    enable_spelling(profile, spelling_languages);
     auto handle = std::make_shared<QtAppHandle>(app);
     QtDesktop desktop(app);
     QtPageObjects page_objects(app);
@@ -191,7 +243,13 @@ class QtBackend : public Backend {
       web_notifications->present(std::move(notification));
     });
     auto* user_notices = new UserNotices(*notices, app);
-    auto* downloads = new DownloadManager(profile, app, user_notices);
+    auto* downloads = new DownloadManager(profile, context, new UserGestures(app), app, user_notices);
+    new AssistiveTechnologyWatch(assistive_technology, kAccessibilityAnswerLimit, [user_notices] {
+      user_notices->tell({QObject::tr("Screen reader"),
+                          QObject::tr("Quillomar's pages can be read from its next start: quit it from the tray "
+                                      "menu and start it again."),
+                          false, {}});
+    }, app);
 
     QTimer::singleShot(0, app, [&] {
       MainWindow* shown = nullptr;
@@ -204,6 +262,7 @@ class QtBackend : public Backend {
       run_after_first_exposure(shown, [&] {
         run_setup_step(app->builder(), handle);
         base::trace_startup("setup step done");
+        new NetworkReturnWatch([app, handle] { report_network_return(app->builder(), handle); }, app);
       }, kSetupWaitForWindow);
       // Connected after the windows' icons, so it runs after they are given: decoding the set
       // leaves scratch memory free in the heap too.
@@ -225,6 +284,7 @@ class QtBackend : public Backend {
   // the application object: threads of the program may still hold handles until the process
   // ends, so it goes only with this backend, which run() never leaves (the process ends there).
   std::unique_ptr<QtApp> shell_state_;
+  int termination_fd_ = -1;
 };
 
 }  // namespace

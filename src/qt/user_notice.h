@@ -19,7 +19,7 @@ QSystemTrayIcon* program_tray_icon(QObject* app);
 
 struct NoticeAction {
   QString key;    // the action's name for the notification service: "open", "show-in-folder"
-  QString label;  // "Open", "Show in folder"
+  QString label;  // "Open file", "Show in folder"
   std::function<void()> run;
 };
 

@@ -5,6 +5,13 @@
 #include <QWidget>
 
 namespace quillomar::shell::qt {
+namespace {
+
+bool replaces_shown(const QWebEngineNotification& incoming, const QWebEngineNotification& shown) {
+  return !incoming.tag().isEmpty() && incoming.tag() == shown.tag() && incoming.origin() == shown.origin();
+}
+
+}  // namespace
 
 WebNotifications::WebNotifications(DesktopNotifications& desktop, std::function<void()> reveal,
                                    std::function<QWidget*()> main_window, QObject* parent)
@@ -16,10 +23,11 @@ void WebNotifications::present(std::unique_ptr<QWebEngineNotification> incoming)
                                                        [](QWebEngineNotification* n) { n->deleteLater(); });
   std::weak_ptr<QWebEngineNotification> weak = notification;
 
-  // A notification with the tag of a shown one from the same origin takes its place.
+  // A notification with the tag of a shown one from the same origin takes its place. Untagged ones
+  // never replace anything (the engine's own comparison takes two empty tags as equal).
   quint64 replaces = 0;
   for (const auto& [id, shown] : shown_) {
-    if (shown->matches(notification.get())) replaces = id;
+    if (replaces_shown(*notification, *shown)) replaces = id;
   }
   if (replaces != 0) shown_.erase(replaces);
 

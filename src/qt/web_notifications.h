@@ -15,7 +15,9 @@ namespace quillomar::shell::qt {
 
 // Presents the pages' web notifications through the desktop's notices. A click on one brings the
 // main window forward and reaches the page's onclick; one the user dismisses is closed on the
-// page too; one the page closes or replaces is withdrawn from the desktop. While the main window
+// page too, as is one the desktop could not show or let go (no service and no tray, a balloon
+// that gave way); one the page closes or replaces (a new one with its non-empty tag, from its
+// origin) is withdrawn from the desktop. While the main window
 // is not the active window, a notification also asks the desktop for the user's attention on it.
 // Event-loop thread only.
 class WebNotifications : public QObject {

@@ -4,28 +4,39 @@
 #include <QDesktopServices>
 #include <QWebEngineNewWindowRequest>
 
+#include "navigation/link_decision.h"
+
 namespace quillomar::shell::qt {
 namespace {
 
-bool opens_externally(const QUrl& url) {
-  const QString scheme = url.scheme();
-  return url.isValid() && (scheme == "http" || scheme == "https" || scheme == "mailto");
+// The engine marks a request user-initiated only while the frame holds a fresh user activation
+// (a click or key press, not a script), and opening a window uses that activation up for the
+// whole page: a loop of window.open in one click handler gets one request so marked.
+void open_new_window_request(const QWebEngineNewWindowRequest& request) {
+  const QUrl& url = request.requestedUrl();
+  const auto action = navigation::decide_new_window(url.toString(QUrl::FullyEncoded).toStdString(),
+                                                    request.isUserInitiated());
+  // Not calling openIn() leaves the request unanswered, so no window is made here.
+  if (action != navigation::LinkAction::kRefuse) QDesktopServices::openUrl(url);
 }
 
 }  // namespace
 
 WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
-  connect(this, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& request) {
-    // Not calling openIn() leaves the request unanswered, so no window is made here.
-    if (opens_externally(request.requestedUrl())) QDesktopServices::openUrl(request.requestedUrl());
-  });
+  connect(this, &QWebEnginePage::newWindowRequested, this, &open_new_window_request);
   connect(this, &QWebEnginePage::loadStarted, this, [this] { last_load_failed_ = false; });
   connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) { last_load_failed_ = !ok; });
 }
 
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
-  if (!is_main_frame || !navigation_filter_) return true;
-  return navigation_filter_(url, type);
+  if (!navigation_filter_) return true;
+  return navigation_filter_(url, type, is_main_frame);
+}
+
+void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                       const QString& source) {
+  if (console_reader_ && console_reader_(message)) return;
+  QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
 }
 
 }  // namespace quillomar::shell::qt

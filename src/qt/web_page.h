@@ -3,29 +3,39 @@
 
 #include <QWebEnginePage>
 #include <functional>
+#include <string>
 
 namespace quillomar::shell::qt {
 
-// The page of a window's web view. Links that ask for a new window (target=_blank,
-// window.open) open in the user's default browser when they are http, https or mailto, and
-// nowhere otherwise; the window itself stays on its page.
+// The page of a window's web view. Requests for a new window (target=_blank, window.open, from
+// the page or any frame in it) go where navigation::decide_new_window sends them: only those the
+// user started, at most one per user gesture, to the default browser (http, https) or the
+// desktop's handler (mailto, tel, sms); the window itself stays on its page and no second web view
+// is made.
 class WebPage : public QWebEnginePage {
   Q_OBJECT
  public:
-  // Answers whether the top-level frame follows a navigation to url.
-  using NavigationFilter = std::function<bool(const QUrl& url, NavigationType type)>;
+  // Answers whether the frame follows a navigation to url.
+  using NavigationFilter = std::function<bool(const QUrl& url, NavigationType type, bool is_main_frame)>;
 
   WebPage(QWebEngineProfile* profile, QObject* parent);
   void set_navigation_filter(NavigationFilter filter) { navigation_filter_ = std::move(filter); }
+  // Sees each console message of the page first; answers whether it was the program's own, which
+  // is then not logged.
+  using ConsoleReader = std::function<bool(const QString& message)>;
+  void set_console_reader(ConsoleReader reader) { console_reader_ = std::move(reader); }
 
   // Whether the page shows url or is loading it, and no load of it has failed since it started.
   bool is_on(const QUrl& url) const { return this->url() == url && !last_load_failed_; }
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override;
 
  private:
   NavigationFilter navigation_filter_;
+  ConsoleReader console_reader_;
   bool last_load_failed_ = false;
 };
 

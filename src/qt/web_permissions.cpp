@@ -6,6 +6,10 @@
 #include <QWebEngineFullScreenRequest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
+#include <QtGlobal>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#include <QWebEnginePermission>
+#endif
 #include <QWidget>
 #include <optional>
 
@@ -16,6 +20,35 @@ namespace {
 
 using permissions::Feature;
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+// Qt 6.8 asks through permission objects. The clipboard comes here only for pages whose settings
+// leave it off (follow_page_settings), and local fonts are not offered to pages: both denied.
+std::optional<Feature> feature_of(QWebEnginePermission::PermissionType type) {
+  using Type = QWebEnginePermission::PermissionType;
+  switch (type) {
+    case Type::Notifications:
+      return Feature::Notifications;
+    case Type::Geolocation:
+      return Feature::Geolocation;
+    case Type::MediaAudioCapture:
+      return Feature::Microphone;
+    case Type::MediaVideoCapture:
+      return Feature::Camera;
+    case Type::MediaAudioVideoCapture:
+      return Feature::MicrophoneAndCamera;
+    case Type::MouseLock:
+      return Feature::PointerLock;
+    case Type::DesktopVideoCapture:
+    case Type::DesktopAudioVideoCapture:
+      return Feature::ScreenCapture;
+    case Type::ClipboardReadWrite:
+    case Type::LocalFontsAccess:
+    case Type::Unsupported:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+#else
 std::optional<Feature> feature_of(QWebEnginePage::Feature feature) {
   switch (feature) {
     case QWebEnginePage::Notifications:
@@ -36,15 +69,19 @@ std::optional<Feature> feature_of(QWebEnginePage::Feature feature) {
   }
   return std::nullopt;
 }
+#endif
 
-// Script access to the clipboard and full screen follow the page shown. A page without full-screen
-// support has its requests rejected by the engine at once; one refused by the embedder instead
-// would wait for an answer forever.
+// Full screen follows the page shown. A page without full-screen support has its requests
+// rejected by the engine at once; one refused by the embedder instead would wait for an answer
+// forever. Script access to the clipboard stays off in the engine: its switch holds for every
+// frame of the view and lands only after a navigation has started, so platform documents reach
+// the clipboard through the page bridge instead (BridgeEndpoint), which knows which document asks.
+// The user's own copy and paste (keys, the right-click menu) work in every page regardless.
 void follow_page_settings(QWebEnginePage* page, const config::Context& context) {
+  page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+  page->settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
   auto apply = [page, &context](const QUrl& url) {
     const bool allowed = permissions::is_platform_page(page_address(url), context);
-    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, allowed);
-    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, allowed);
     page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, allowed);
   };
   apply(page->url());
@@ -97,6 +134,22 @@ class FullScreen : public QObject {
 
 void apply_permissions(QWebEnginePage* page, permissions::PermissionRequests& requests,
                        const config::Context& context) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  QObject::connect(page, &QWebEnginePage::permissionRequested, page,
+                   [page, &requests](QWebEnginePermission permission) {
+                     const auto feature = feature_of(permission.permissionType());
+                     if (!feature) {
+                       permission.deny();
+                       return;
+                     }
+                     // The page may be gone by the time the user answers.
+                     QPointer<QWebEnginePage> target = page;
+                     requests.request(page_address(permission.origin()), *feature, [target, permission](bool granted) {
+                       if (!target) return;
+                       granted ? permission.grant() : permission.deny();
+                     });
+                   });
+#else
   QObject::connect(page, &QWebEnginePage::featurePermissionRequested, page,
                    [page, &requests](const QUrl& origin, QWebEnginePage::Feature qt_feature) {
                      const auto feature = feature_of(qt_feature);
@@ -113,6 +166,7 @@ void apply_permissions(QWebEnginePage* page, permissions::PermissionRequests& re
                                                             : QWebEnginePage::PermissionDeniedByUser);
                      });
                    });
+#endif
   follow_page_settings(page, context);
   new FullScreen(page);
 }

@@ -9,9 +9,9 @@ class QWebEnginePage;
 namespace quillomar::shell::qt {
 
 // Applies the permission policy to a page: answers every feature permission request the page
-// raises (through requests, which may ask the user), turns script access to the clipboard on
-// only while a page of the platform or the application is shown, and honours full-screen
-// requests of such pages (Escape or the page's own exit returns the window to its former state).
+// raises (through requests, which may ask the user), keeps the engine's script access to the
+// clipboard off in every frame (platform documents use it through the page bridge), and honours
+// full-screen requests of pages of the platform or the application (Escape or the page's own exit returns the window to its former state).
 // Event-loop thread; requests and context outlive the page.
 void apply_permissions(QWebEnginePage* page, permissions::PermissionRequests& requests,
                        const config::Context& context);

@@ -74,13 +74,17 @@ void install_window_behaviour(MainWindow& window, const std::string& local_schem
   QWebEngineView* view = window.view();
   auto* page = static_cast<WebPage*>(view->page());
   page->settings()->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+  // Frames' mail and phone links reach the desktop through the engine, which asks the navigation
+  // filter and then checks for a user gesture itself.
+  page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
   install_link_click_watch(*page);
   auto* recovery = new CrashRecovery(page);
-  page->set_navigation_filter([page, recovery, local_scheme](const QUrl& url, QWebEnginePage::NavigationType type) {
-    const bool follow = follow_navigation(*page, url, type, local_scheme);
-    if (follow) recovery->navigation_requested(url);
-    return follow;
-  });
+  page->set_navigation_filter(
+      [page, recovery, local_scheme](const QUrl& url, QWebEnginePage::NavigationType type, bool main_frame) {
+        const bool follow = follow_navigation(*page, url, type, main_frame, local_scheme);
+        if (follow && main_frame) recovery->navigation_requested(url);
+        return follow;
+      });
 
   install_keys(window);
   install_context_menu(view);

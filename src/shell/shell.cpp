@@ -20,12 +20,21 @@ Builder& Builder::load_failure_handler(LoadFailureHandler handler) {
   return *this;
 }
 
+Builder& Builder::network_return_handler(NetworkReturnHandler handler) {
+  network_return_handler_ = std::move(handler);
+  return *this;
+}
+
 Builder& Builder::setup(SetupStep step) {
   setup_ = std::move(step);
   return *this;
 }
 
 Result<bool> Window::is_on_page(const config::Url&) { return Error{"this window shell does not tell its page"}; }
+void Window::check_page_answers(std::chrono::milliseconds, std::function<void(Result<bool>)> done) {
+  done(Error{"this window shell cannot run page scripts"});
+}
+Status Window::restart_page(const config::Url& url) { return navigate(url); }
 Status Window::minimize() { return Error{"this window shell cannot minimize windows"}; }
 
 Result<bool> Window::desktop_has_tray() { return Error{"this window shell cannot tell whether the desktop has a tray"}; }
@@ -50,6 +59,10 @@ void dispatch_window_event(const Builder& builder, Window& window, WindowEvent& 
 
 void report_load_failure(const Builder& builder, Window& window, const std::string& url) {
   if (builder.load_failure_handler()) builder.load_failure_handler()(window, url);
+}
+
+void report_network_return(const Builder& builder, const std::shared_ptr<AppHandle>& app) {
+  if (builder.network_return_handler()) builder.network_return_handler()(app);
 }
 
 void run_setup_step(const Builder& builder, const std::shared_ptr<AppHandle>& app) {

@@ -4,6 +4,7 @@
 // Nothing here includes the toolkit.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +50,13 @@ class Window {
   // Whether the web view shows url, or is still loading it, without a load of it that failed: a
   // navigation there would only start the same page over. An Error when the shell cannot tell.
   virtual Result<bool> is_on_page(const config::Url& url);
+  // Runs a short script in the web view's page and calls done on the event-loop thread, once:
+  // true when the page answered within deadline, false when it did not (a hung or lost
+  // renderer). A shell that cannot run scripts answers an Error at once.
+  virtual void check_page_answers(std::chrono::milliseconds deadline, std::function<void(Result<bool>)> done);
+  // Ends the web view's page process (a page that no longer answers cannot be navigated away) and
+  // loads url in a new one. A shell without it navigates.
+  virtual Status restart_page(const config::Url& url);
 };
 
 // A handle to the running application, cheap to copy (share the pointer), valid on any thread.
@@ -104,6 +112,8 @@ using WindowEventHandler = std::function<void(Window& window, WindowEvent& event
 // connection, a reset, a timeout, a name that does not resolve, an HTTP 5xx answer); not for a
 // load the user or a new navigation stopped. On the event-loop thread.
 using LoadFailureHandler = std::function<void(Window& window, const std::string& url)>;
+// The desktop woke from sleep or its network came back, on the event-loop thread.
+using NetworkReturnHandler = std::function<void(const std::shared_ptr<AppHandle>& app)>;
 // Runs once on the event-loop thread when the configured windows exist; an Error is fatal.
 using SetupStep = std::function<Status(const std::shared_ptr<AppHandle>& app)>;
 
@@ -114,17 +124,20 @@ class Builder {
   Builder& command_handler(CommandHandler handler);
   Builder& window_event_handler(WindowEventHandler handler);
   Builder& load_failure_handler(LoadFailureHandler handler);
+  Builder& network_return_handler(NetworkReturnHandler handler);
   Builder& setup(SetupStep step);
 
   const CommandHandler& command_handler() const { return command_handler_; }
   const std::vector<WindowEventHandler>& window_event_handlers() const { return window_event_handlers_; }
   const LoadFailureHandler& load_failure_handler() const { return load_failure_handler_; }
+  const NetworkReturnHandler& network_return_handler() const { return network_return_handler_; }
   const SetupStep& setup() const { return setup_; }
 
  private:
   CommandHandler command_handler_;
   std::vector<WindowEventHandler> window_event_handlers_;
   LoadFailureHandler load_failure_handler_;
+  NetworkReturnHandler network_return_handler_;
   SetupStep setup_;
 };
 
@@ -143,6 +156,8 @@ class Backend {
 void dispatch_window_event(const Builder& builder, Window& window, WindowEvent& event);
 // Hands a failed main-frame load to the builder's load-failure handler, if it has one.
 void report_load_failure(const Builder& builder, Window& window, const std::string& url);
+// Hands a resume or a network's return to the builder's handler, if it has one.
+void report_network_return(const Builder& builder, const std::shared_ptr<AppHandle>& app);
 // Runs the builder's setup step; a failure is fatal: one line on standard error, status 101.
 void run_setup_step(const Builder& builder, const std::shared_ptr<AppHandle>& app);
 

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,28 +15,14 @@
 
 #include "config/settings.h"
 #include "shell/window_lifecycle.h"
-#include "single_instance/guard_address.h"
+#include "single_instance/socket_owner.h"
 
 namespace quillomar::single_instance {
 namespace {
 
-constexpr int kListenQueue = 128;
 constexpr std::size_t kReadSize = 16;
 
-// A descriptor that closes itself.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using Fd = base::UniqueFd;
 
 // A pipe whose read end becomes readable once stop is requested, so that a thread blocked in
 // poll() wakes for it. The byte is written by whichever thread requests the stop.
@@ -61,22 +48,6 @@ class StopPipe {
   // Declared last: unregistered (waiting for a callback under way) before the ends are closed.
   std::stop_callback<std::function<void()>> on_stop_;
 };
-
-// Answers the listening socket, non-blocking (the listener waits in poll(), where a stop can wake
-// it), or an invalid Fd when it cannot be bound or put to listening.
-Fd bind_listening_socket(const std::string& address) {
-  auto endpoint = parse_guard_address(address);
-  if (!endpoint) return Fd();
-  Fd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (fd.get() < 0) return Fd();
-  int on = 1;
-  (void)setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&*endpoint), sizeof *endpoint) != 0 ||
-      listen(fd.get(), kListenQueue) != 0) {
-    return Fd();
-  }
-  return fd;
-}
 
 enum class Wait { Over, Stopped, Failed };
 
@@ -105,23 +76,75 @@ bool lasting_error(int error) {
   return error != EINTR && error != ECONNABORTED && error != EAGAIN && error != EWOULDBLOCK;
 }
 
-void serve_until_stopped(const Fd& listening, shell::AppHandle& app, base::Clock& clock, std::stop_token stop) {
+// Whether the peer of a connection accepted on the guard port is a process of this user. The peer's
+// socket is looked up in the socket table while it is still open (a launch keeps it open until
+// this copy closes it); where there is no table, owners cannot be told apart and every peer counts.
+bool peer_is_mine(int connection, const std::string& socket_table) {
+  sockaddr_in local{};
+  sockaddr_in peer{};
+  socklen_t local_size = sizeof local;
+  socklen_t peer_size = sizeof peer;
+  if (getsockname(connection, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
+      getpeername(connection, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0 || peer.sin_family != AF_INET) {
+    return false;
+  }
+  const Ownership owner = connection_ownership(peer, local, getuid(), socket_table);
+  return owner == Ownership::Mine || owner == Ownership::NoTable;
+}
+
+// Whether the peer of a connection on the per-user socket is a process of this user.
+bool unix_peer_is_mine(int connection) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
+}
+
+enum class Ready { Port, UserSocket, Stopped, Failed };
+
+Ready wait_for_connection(const ClaimedGuard& guard, const StopPipe& stop) {
+  pollfd watched[3] = {{guard.port.get(), POLLIN, 0}, {guard.user_socket.get(), POLLIN, 0}, {stop.fd(), POLLIN, 0}};
+  while (poll(watched, 3, -1) < 0) {
+    if (errno != EINTR) return Ready::Failed;
+  }
+  if (watched[2].revents != 0) return Ready::Stopped;
+  return watched[0].revents != 0 ? Ready::Port : Ready::UserSocket;
+}
+
+struct Served {
+  const ClaimedGuard& guard;
+  const std::string& socket_table;
+  shell::AppHandle& app;
+  const StopPipe& stop;
+};
+
+// Accepts one connection on listening and serves it when its peer is of this user; answers
+// whether the listener should pause for an accept error that persists.
+bool accept_one(int listening, bool on_port, const Served& served) {
+  Fd connection(accept4(listening, nullptr, nullptr, SOCK_CLOEXEC));
+  if (!connection.valid()) return lasting_error(errno);
+  const bool mine = on_port ? peer_is_mine(connection.get(), served.socket_table) : unix_peer_is_mine(connection.get());
+  if (mine) serve_wake_up(connection, served.app, served.stop);
+  return false;
+}
+
+void serve_until_stopped(const ClaimedGuard& guard, const std::string& socket_table, shell::AppHandle& app,
+                         base::Clock& clock, std::stop_token stop) {
   std::optional<StopPipe> stop_pipe = StopPipe::open(stop);
   if (!stop_pipe) return;
+  const Served served{guard, socket_table, app, *stop_pipe};
   for (;;) {
     bool pause = false;
-    switch (wait_readable(listening.get(), *stop_pipe, -1)) {
-      case Wait::Stopped:
+    switch (wait_for_connection(guard, *stop_pipe)) {
+      case Ready::Stopped:
         return;
-      case Wait::Failed:
+      case Ready::Failed:
         pause = true;
         break;
-      case Wait::Over:
-        if (Fd connection(accept4(listening.get(), nullptr, nullptr, SOCK_CLOEXEC)); connection.get() >= 0) {
-          serve_wake_up(connection, app, *stop_pipe);
-        } else {
-          pause = lasting_error(errno);
-        }
+      case Ready::Port:
+        pause = accept_one(guard.port.get(), true, served);
+        break;
+      case Ready::UserSocket:
+        pause = accept_one(guard.user_socket.get(), false, served);
         break;
     }
     if (pause && !clock.sleep_for(kAcceptErrorPause, stop)) return;
@@ -130,11 +153,12 @@ void serve_until_stopped(const Fd& listening, shell::AppHandle& app, base::Clock
 
 }  // namespace
 
-GuardListener::GuardListener(std::shared_ptr<shell::AppHandle> app, std::string address, base::Clock& clock)
-    : thread_([app = std::move(app), address = std::move(address), &clock](std::stop_token stop) mutable {
-        Fd listening = bind_listening_socket(address);
-        if (listening.get() < 0) return;
-        serve_until_stopped(listening, *app, clock, std::move(stop));
+GuardListener::GuardListener(std::shared_ptr<shell::AppHandle> app, ClaimedGuard guard, std::string socket_table,
+                             base::Clock& clock)
+    : thread_([app = std::move(app), guard = std::make_shared<ClaimedGuard>(std::move(guard)),
+               socket_table = std::move(socket_table), &clock](std::stop_token stop) mutable {
+        if (!guard->port.valid() && !guard->user_socket.valid()) return;
+        serve_until_stopped(*guard, socket_table, *app, clock, std::move(stop));
       }) {}
 
 }  // namespace quillomar::single_instance

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/threads.h"
 #include "shell/shell.h"
+#include "single_instance/guard_check.h"
 
 namespace quillomar::single_instance {
 
@@ -21,19 +22,22 @@ inline constexpr std::chrono::seconds kWakeUpReadLimit{1};
 // the listener waits this long before accepting again instead of spinning on the error.
 inline constexpr std::chrono::milliseconds kAcceptErrorPause{50};
 
-// The guard listener, on a thread of its own that this object owns and that holds app. The
-// thread binds address ("127.0.0.1:45981" form, address reuse on, listen queue 128) and then,
-// until the listener is destroyed, accepts one connection at a time, reads once (at most 16
+// The guard listener, on a thread of its own that this object owns and that holds app. The thread
+// serves the sockets the guard check claimed (guard.port, guard.user_socket; connections made
+// before it starts wait in their listen queues) until the listener is destroyed: it accepts one
+// connection at a time and, when the peer is a process of this user, reads once (at most 16
 // bytes, never examined), reveals the window "main" if there is one, and closes the connection.
-// A failed bind or a malformed address ends the thread silently; accept and read errors are
-// dropped, and after an accept error that persists it sleeps kAcceptErrorPause on clock.
+// A peer of another user, or one gone before it could be looked up in socket_table, is closed
+// without a reveal. Accept and read errors are dropped, and after an accept error that persists
+// it sleeps kAcceptErrorPause on clock. With neither socket the thread ends at once.
 class GuardListener {
  public:
   // Starts the listener's thread and returns at once. A thread that cannot be created is fatal:
   // "failed to spawn thread", status 101. clock must outlive the listener.
-  GuardListener(std::shared_ptr<shell::AppHandle> app, std::string address, base::Clock& clock);
+  GuardListener(std::shared_ptr<shell::AppHandle> app, ClaimedGuard guard, std::string socket_table,
+                base::Clock& clock);
   // Stops the listener and waits for its thread; it wakes at once from its wait for a connection,
-  // from a read and from a pause. The listening socket is closed: later launches no longer reach
+  // from a read and from a pause. The listening sockets are closed: later launches no longer reach
   // this copy. A wake-up that was being read when the stop came reveals nothing.
   ~GuardListener() = default;
 

@@ -129,20 +129,12 @@ class Desktop:
         subprocess.run(["import", "-window", "root", str(path)], env=self.env, check=True, timeout=30)
 
 
-def _free_display():
-    for n in itertools.count(90):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            return n
-
-
 @contextlib.contextmanager
 def running_desktop(base, tray=True):
     """Xvfb + private D-Bus session + openbox, and trayer unless tray is False; the Desktop's
     start_tray() starts the tray host later. Everything is ended on leaving."""
-    display = _free_display()
     procs = []
     env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
-    env["DISPLAY"] = f":{display}"
     env["XDG_RUNTIME_DIR"] = str(base / "runtime")
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
 
@@ -153,8 +145,17 @@ def running_desktop(base, tray=True):
         return proc
 
     try:
-        start(["Xvfb", f":{display}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"])
-        wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 20, message="Xvfb")
+        # Xvfb takes the first free display number itself and writes it once it accepts clients, so
+        # desktops started side by side (parallel test workers, other users) never share one.
+        ready, writer = os.pipe()
+        xvfb = start(["Xvfb", "-displayfd", str(writer), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                     pass_fds=(writer,))
+        os.close(writer)
+        with os.fdopen(ready) as pipe:
+            display = pipe.readline().strip()
+        if not display.isdigit():
+            raise RuntimeError(f"Xvfb did not start (exit status {xvfb.poll()})")
+        env["DISPLAY"] = f":{display}"
         bus = base / "bus"
         start(["dbus-daemon", "--session", "--nofork", f"--address=unix:path={bus}"])
         wait_for(lambda: bus.exists(), 20, message="dbus")
@@ -305,9 +306,9 @@ class Platform:
         self.proc = self.netns.popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         assert self.proc.stdout.readline().strip() == "ready", "stand-in platform did not start"
 
-    def up(self):
-        """Serve HTTPS on 127.0.0.1:443: the platform answers."""
-        self._start("serve")
+    def up(self, host="127.0.0.1"):
+        """Serve HTTPS on host:443 (127.0.0.1, where the platform's names lead): the platform answers."""
+        self._start("serve", host)
 
     def silent(self, host="127.0.0.1"):
         """Accept nothing and drop new connections: connects time out (on every loopback

@@ -4,10 +4,11 @@
 
 Owns org.freedesktop.Notifications, answers Notify with fresh ids, writes every call as one JSON
 line to the given file, and on io.quillomar.test.Recorder.Invoke(id, key) acts as a user who
-chose that action: ActionInvoked(id, key), then NotificationClosed(id, 2). Prints "ready" once it
-owns the name.
+chose that action: ActionInvoked(id, key), then NotificationClosed(id, 2). GetCapabilities lists
+"actions", "body", "icon-static" and the extra capabilities given (such as "body-markup"), and is
+recorded too. Prints "ready" once it owns the name.
 
-usage: notification_service.py LOG_FILE
+usage: notification_service.py LOG_FILE [CAPABILITY...]
 """
 import itertools
 import json
@@ -24,9 +25,10 @@ CONTROL = "io.quillomar.test.Recorder"
 
 
 class Recorder(dbus.service.Object):
-    def __init__(self, bus, log_path):
+    def __init__(self, bus, log_path, extra_capabilities):
         super().__init__(bus, PATH)
         self.log_path = log_path
+        self.capabilities = ["actions", "body", "icon-static"] + list(extra_capabilities)
         self.ids = itertools.count(1)
 
     def record(self, **entry):
@@ -49,7 +51,8 @@ class Recorder(dbus.service.Object):
 
     @dbus.service.method(NAME, out_signature="as")
     def GetCapabilities(self):
-        return ["actions", "body", "icon-static"]
+        self.record(call="GetCapabilities")
+        return self.capabilities
 
     @dbus.service.method(NAME, out_signature="ssss")
     def GetServerInformation(self):
@@ -72,7 +75,7 @@ class Recorder(dbus.service.Object):
 def main():
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    recorder = Recorder(bus, sys.argv[1])
+    recorder = Recorder(bus, sys.argv[1], sys.argv[2:])
     reply = bus.request_name(NAME, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
     if reply != dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER:
         print("name taken", flush=True)

@@ -36,6 +36,29 @@ def click(devtools, selector):
         f"(() => {{ const r = document.querySelector({json.dumps(selector)}).getBoundingClientRect();"
         " return [r.x + r.width / 2, r.y + r.height / 2]; })()", await_promise=False)
     assert status == "ok", box
-    x, y = box
+    click_at(devtools, *box)
+
+
+def click_at(devtools, x, y):
+    """A real mouse click (press and release, with a user gesture) at x, y of the page."""
     for kind in ("mousePressed", "mouseReleased"):
         devtools.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+
+
+def add_frame(devtools, url, allow=""):
+    """Puts a 300 x 120 frame showing url first in the page's body (with the allow attribute given) and
+    waits for it to load; the frame's top-left corner in the page."""
+    status, box = devtools.evaluate(f"""new Promise(resolve => {{
+        const f = document.createElement('iframe');
+        f.style = 'display:block;width:300px;height:120px;border:0';
+        f.allow = {json.dumps(allow)};
+        f.onload = () => {{ const r = f.getBoundingClientRect(); resolve([r.x, r.y]); }};
+        f.src = {json.dumps(url)};
+        document.body.prepend(f);
+    }})""")
+    assert status == "ok", box
+    return box
+
+
+# A frame page's element that fills the frame's top-left 200 x 80 pixels: click_at(frame + (100, 40)) hits it.
+FILL_CORNER = "position:fixed;left:0;top:0;width:200px;height:80px;display:block"

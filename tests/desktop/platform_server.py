@@ -8,8 +8,9 @@ Modes:
           that going back to the page loads it again, slowly.
           Besides pages: "/__download?name=N&size=S" answers S bytes (download_bytes) as an
           attachment named N; "/__broken?name=N&size=S" promises S bytes, sends half of them and
-          breaks the connection; "/__slow?name=N&size=S" sends half at once and the rest after
-          60 s; "/__redirect?to=URL" redirects (302) to URL.
+          breaks the connection, until "/__mend?name=N" is asked for, from then on it sends
+          them all; "/__slow?name=N&size=S" sends half at once and the rest after 60 s;
+          "/__redirect?to=URL" redirects (302) to URL.
   silent  listens with a full accept queue and never accepts, so further connects time out.
   502     answers every GET with "502 Bad Gateway" and a short page, as a failing gateway does.
   reset   accepts connections and resets each at once, before TLS begins.
@@ -34,6 +35,7 @@ def download_bytes(size):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     reports = []
+    mended = set()
 
     def answer(self, content_type, body, store=True):
         self.send_response(200)
@@ -53,8 +55,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer("text/plain", b"kept", store=False)
         if address.path == "/__reports":
             return self.answer("application/json", json.dumps(Handler.reports).encode(), store=False)
+        if address.path == "/__mend":
+            Handler.mended.update(query.get("name", []))
+            return self.answer("text/plain", b"mended", store=False)
         if address.path in ("/__download", "/__broken", "/__slow"):
-            return self.attachment(query, broken=address.path == "/__broken", slow=address.path == "/__slow")
+            broken = address.path == "/__broken" and query.get("name", ["download.bin"])[0] not in Handler.mended
+            return self.attachment(query, broken=broken, slow=address.path == "/__slow")
         if address.path == "/__redirect":
             self.send_response(302)
             self.send_header("Location", query["to"][0])
@@ -76,9 +82,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def attachment(self, query, broken, slow):
         name = query.get("name", ["download.bin"])[0]
         body = download_bytes(int(query.get("size", ["1000"])[0]))
-        self.send_response(200)
+        # A strong validator and byte ranges, as file servers give: an engine can continue a broken
+        # download instead of starting it again.
+        etag = f'"{name}-{len(body)}"'
+        start = 0
+        wanted = self.headers.get("Range", "")
+        if wanted.startswith("bytes=") and wanted.endswith("-") and self.headers.get("If-Range", etag) == etag:
+            start = min(int(wanted[6:-1] or 0), len(body))
+        self.send_response(206 if start else 200)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Disposition", f'attachment; filename="{name}"')
+        self.send_header("ETag", etag)
+        self.send_header("Accept-Ranges", "bytes")
+        if start:
+            self.send_header("Content-Range", f"bytes {start}-{len(body) - 1}/{len(body)}")
+        body = body[start:]
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         if not broken and not slow:

@@ -5,7 +5,7 @@ import os
 import pathlib
 import signal
 
-from conftest import LIVE_URL, wait_for
+from conftest import LIVE_URL, OFFLINE_URL, wait_for
 from page_input import click
 
 
@@ -66,10 +66,19 @@ def kill_renderer(app):
     return set(before)
 
 
-def wait_live_back(app, killed, timeout):
+def wait_live_back(app, killed, timeout, url=LIVE_URL):
     wait_for(lambda: set(renderers(app)) - killed, timeout, interval=0.1, message="a new renderer")
-    return wait_for(lambda: (state := page_state(app)) and state[0] == LIVE_URL and state, timeout,
-                    interval=0.2, message="the live page back")
+    return wait_for(lambda: (state := page_state(app)) and state[0] == url and state, timeout,
+                    interval=0.2, message=f"{url} back")
+
+
+def crash_until_stopped(app, url):
+    """Kills the renderer of the page at url until the window gives up on it; the stopped page's state."""
+    for _ in range(3):
+        wait_live_back(app, kill_renderer(app), 20, url)
+    killed = kill_renderer(app)
+    wait_for(lambda: set(renderers(app)) - killed, 20, interval=0.1, message="a new renderer")
+    return wait_for(lambda: (s := page_state(app)) and "stopped" in s[1] and s, 20, message="the stopped page")
 
 
 def test_a_killed_renderer_brings_the_live_page_back(launch, platform):
@@ -97,3 +106,31 @@ def test_four_kills_in_a_minute_end_on_the_stopped_page_whose_button_tries_again
     wait_for(lambda: (s := page_state(app)) and s[0] == LIVE_URL, 20, message="the live page back")
     # Trying again starts the count afresh: the next kill reloads.
     wait_live_back(app, kill_renderer(app), 20)
+
+
+def test_the_stopped_page_keeps_a_hostile_address_as_text(launch, platform):
+    platform.up()
+    app = launch()
+    app.wait_url(LIVE_URL)
+    # A quote in the address (the engine leaves ' unencoded in a path) must not end an attribute of the
+    # stopped page, and nothing else in it may become markup.
+    hostile = "https://app.quillomar.ai/chat/'data-injected='1'<b>\"data-other=\"2"
+    app.devtools().navigate(hostile)
+    address = wait_for(lambda: (s := page_state(app)) and s[0].startswith("https://app.quillomar.ai/chat/'") and s[0],
+                       30, message="the hostile address loaded")
+    crash_until_stopped(app, address)
+    status, markup = reattach(app).evaluate(
+        "[document.querySelectorAll('[data-injected], [data-other], b').length,"
+        " [...document.querySelectorAll('a')].map(a => [...a.attributes].map(x => x.name).sort())]",
+        await_promise=False)
+    assert status == "ok"
+    assert markup == [0, [["autofocus", "href", "id"]]]
+
+
+def test_try_again_on_the_stopped_offline_page_shows_the_offline_page(launch, platform):
+    platform.down()
+    app = launch()
+    app.wait_url(OFFLINE_URL)
+    crash_until_stopped(app, OFFLINE_URL)
+    click(app.devtools(), "#try-again")
+    wait_for(lambda: (s := page_state(app)) and s[0] == OFFLINE_URL, 30, message="the offline page back")

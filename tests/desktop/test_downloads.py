@@ -1,9 +1,14 @@
 # SPDX-License-Identifier: MIT
 """Downloads started by the page land in the user's download directory, whole, under safe names
-that never replace a file; a finished one is told with "Open" and "Show in folder", a broken one
-leaves nothing under its name and is told with its reason: through the desktop's notification
-service, or as the tray's balloon without one."""
+that never replace a file; a finished one is told with "Open file" (unless an opener would run it) and
+"Show in folder", a broken one keeps its partial file and is told with its reason and "Retry":
+through the desktop's notification service, or as the tray's balloon without one. Pages outside
+the platform download only upon the user's press."""
 import json
+import os
+import signal
+import time
+from urllib.parse import unquote
 
 import pytest
 
@@ -108,7 +113,7 @@ def test_the_download_directory_comes_from_user_dirs(launch, platform, tmp_path,
     assert not (home / "Downloads").exists()
 
 
-def test_a_broken_download_leaves_no_file_and_is_told(live, desktop, tmp_path):
+def test_a_broken_download_keeps_its_part_and_is_told(live, desktop, tmp_path):
     app, devtools = live
     downloads = app.home / "Downloads"
     server_download(devtools, "broken.zip", 400000, path="/__broken")
@@ -117,21 +122,35 @@ def test_a_broken_download_leaves_no_file_and_is_told(live, desktop, tmp_path):
              message="the partial file")
     notice = wait_for(lambda: desktop.x("xdotool", "search", "--all", "--pid", str(app.pid), "--name",
                                         "^Download failed: ", check=False).split(), 30, message="the failure notice")
-    assert "broken.zip could not be saved: " in desktop.x("xdotool", "getwindowname", notice[0])
+    text = desktop.x("xdotool", "getwindowname", notice[0])
+    assert "broken.zip could not be saved: " in text
     desktop.screenshot(tmp_path / "download-failed.png")
-    wait_files(downloads, [])
+    kept_files = [n for n in files_in(downloads) if n.startswith("broken.zip.part")]
+    if not kept_files:
+        # The engine may delete its own file before it reports the failure, and then no second
+        # link to it can be made (a known race, open): the notice must then claim nothing.
+        assert "is kept as" not in text
+        pytest.xfail("the engine deleted the received part before it reported the failure")
+    (kept,) = kept_files
+    assert f"; the part received is kept as {downloads / kept}." in text
+    assert 0 < (downloads / kept).stat().st_size < 400000
 
 
-def test_quit_cancels_a_running_download_and_removes_its_partial_file(live, desktop):
+@pytest.mark.parametrize("ending", ["ctrl+q", "SIGTERM"])
+def test_quit_cancels_a_running_download_and_removes_its_partial_file(live, desktop, ending):
     app, devtools = live
     downloads = app.home / "Downloads"
     server_download(devtools, "large.iso", 400000, path="/__slow")
     wait_for(lambda: [n for n in files_in(downloads) if n.startswith("large.iso.part")], 30, interval=0.05,
              message="the partial file")
-    wid = app.window()
-    wait_for(lambda: desktop.is_focused(wid), 20, message="the window focused")
-    desktop.x("xdotool", "key", "ctrl+q")
-    assert app.wait_exit(30) == 0
+    if ending == "SIGTERM":
+        os.kill(app.pid, signal.SIGTERM)
+        assert app.wait_exit(5) == 0
+    else:
+        wid = app.window()
+        wait_for(lambda: desktop.is_focused(wid), 20, message="the window focused")
+        desktop.x("xdotool", "key", "ctrl+q")
+        assert app.wait_exit(30) == 0
     assert files_in(downloads) == []
 
 
@@ -154,7 +173,7 @@ def test_a_finished_download_is_told_and_its_actions_open_the_file_or_its_folder
         notice = told(notification_service, count)[-1]
         assert notice["summary"] == "Download complete"
         assert notice["body"] == f"{name} is saved in {downloads}."
-        assert notice["actions"] == ["default", "Open", "open", "Open", "show-in-folder", "Show in folder"]
+        assert notice["actions"] == ["default", "Open file", "open", "Open file", "show-in-folder", "Show in folder"]
         before = len(opened(record))
         notification_service.invoke(notice["id"], key)
         uri = wait_for(lambda: opened(record)[before:] or None, 20, message=f"xdg-open after {key!r}")
@@ -163,15 +182,23 @@ def test_a_finished_download_is_told_and_its_actions_open_the_file_or_its_folder
     assert (downloads / "open.bin").read_bytes() == BLOB_BYTES
 
 
-def test_a_broken_download_is_told_with_its_reason_and_no_actions(live, notification_service):
+def test_a_broken_download_is_told_with_its_reason_and_retry_completes_it(live, notification_service):
     app, devtools = live
+    downloads = app.home / "Downloads"
     server_download(devtools, "broken.zip", 400000, path="/__broken")
     notice = told(notification_service, 1)[0]
     assert notice["summary"] == "Download failed"
-    assert notice["body"].startswith("broken.zip could not be saved: ") and len(notice["body"]) > len(
-        "broken.zip could not be saved: ")
-    assert notice["actions"] == []
-    wait_files(app.home / "Downloads", [])
+    assert notice["body"].startswith("broken.zip could not be saved: ")
+    (kept,) = files_in(downloads)
+    assert kept.startswith("broken.zip.part")
+    assert notice["body"].endswith(f"; the part received is kept as {downloads / kept}.")
+    assert notice["actions"] == ["default", "Retry", "retry", "Retry", "show-in-folder", "Show in folder"]
+    # The server works again; the user retries.
+    assert devtools.evaluate("fetch('/__mend?name=broken.zip').then(r => r.text())") == ("ok", "mended")
+    notification_service.invoke(notice["id"], "retry")
+    wait_files(downloads, ["broken.zip"])
+    assert (downloads / "broken.zip").read_bytes() == download_bytes(400000)
+    assert told(notification_service, 2)[1]["summary"] == "Download complete"
 
 
 def test_without_a_notification_service_a_click_on_the_balloon_opens_the_file(opener):
@@ -187,3 +214,88 @@ def test_without_a_notification_service_a_click_on_the_balloon_opens_the_file(op
     app.desktop.x("xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
     uri = wait_for(lambda: opened(record) or None, 20, message="xdg-open after the click")
     assert uri == [(downloads / "notes.bin").as_uri()]
+
+
+ELF_HEAD = open("/bin/true", "rb").read(4096)
+
+
+def markup_escaped(text):
+    for plain, entity in (("&", "&amp;"), ("<", "&lt;"), (">", "&gt;"), ('"', "&quot;"), ("'", "&#39;")):
+        text = text.replace(plain, entity)
+    return text
+
+
+# The name a page gives, the name the file gets, its bytes, and whether its notice offers "Open file"
+# (a click on the notice then opens the file; otherwise only its folder).
+NAMES = [
+    ("report.pdf", "report.pdf", b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n", True),
+    ("Q&A 'draft'.txt", "Q&A 'draft'.txt", b"questions\n", True),
+    ("report\u202efdp.exe", "reportfdp.exe", b"MZ\x90\x00\x03\x00\x00\x00", False),
+    ("\u2067invoice.pdf\u2069.desktop", "invoice.pdf.desktop", b"[Desktop Entry]\nType=Application\nExec=xterm\n",
+     False),
+    ("setup.exe", "setup.exe", b"MZ\x90\x00\x03\x00\x00\x00", False),
+    ("game.jar", "game.jar", b"PK\x03\x04\x14\x00\x08\x00", False),
+    ("chat.desktop", "chat.desktop", b"[Desktop Entry]\nType=Application\nExec=xterm\n", False),
+    ("install.sh", "install.sh", b"#!/bin/sh\necho hello\n", False),
+    ("helper.py", "helper.py", b"print('hello')\n", False),
+    ("README", "README", b"#!/bin/sh\necho hello\n", False),
+    ("photo.bin", "photo.bin", ELF_HEAD, False),
+]
+
+
+@pytest.fixture
+def markup_service(desktop, tmp_path):
+    from test_permissions import NotificationService
+    service = NotificationService(desktop, tmp_path / "markup.jsonl", capabilities=["body-markup"])
+    try:
+        yield service
+    finally:
+        service.stop()
+
+
+def test_download_names_and_the_actions_of_their_notices(opener, markup_service):
+    app, devtools, record = opener
+    downloads = app.home / "Downloads"
+    for count, (given, saved, data, may_open) in enumerate(NAMES, start=1):
+        blob_download(devtools, given, data)
+        notice = told(markup_service, count)[-1]
+        assert notice["summary"] == "Download complete"
+        assert notice["body"] == markup_escaped(f"{saved} is saved in {downloads}."), given
+        expected = ["default", "Open file", "open", "Open file"] if may_open else ["default", "Show in folder"]
+        assert notice["actions"] == expected + ["show-in-folder", "Show in folder"], given
+        assert (downloads / saved).read_bytes() == data
+        before = len(opened(record))
+        markup_service.invoke(notice["id"], "default")
+        uri = wait_for(lambda: opened(record)[before:] or None, 20, message=f"xdg-open for {given!r}")
+        target = (downloads / saved) if may_open else downloads
+        assert [unquote(u).rstrip("/") for u in uri] == [unquote(target.as_uri())], given
+
+
+OUTSIDE_PAGE = "https://outside.example/files"
+
+
+def test_an_outside_page_downloads_only_upon_a_press_of_the_user(live, desktop):
+    app, devtools = live
+    downloads = app.home / "Downloads"
+    devtools.evaluate(f"location.href = {json.dumps(OUTSIDE_PAGE)}; true", await_promise=False)
+    app.wait_url(OUTSIDE_PAGE)
+    wait_loaded(devtools)
+    # On its own, the page's script gets no download.
+    blob_download(devtools, "unasked.bin")
+    # A link over the whole page: the user's click lands on it.
+    devtools.evaluate(
+        "(() => { const a = document.createElement('a'); a.id = 'asked';"
+        f" a.href = URL.createObjectURL(new Blob([new Uint8Array({json.dumps(list(BLOB_BYTES))})]));"
+        " a.download = 'asked.bin'; a.textContent = 'download';"
+        " a.style.cssText = 'position:fixed;inset:0;display:block;background:#eee;z-index:9';"
+        " document.body.append(a); return true; })()", await_promise=False)
+    wid = app.window()
+    wait_for(lambda: desktop.is_focused(wid), 20, message="the window focused")
+    x, y, w, h = desktop.geometry(wid)
+    desktop.x("xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+    wait_files(downloads, ["asked.bin"])
+    assert (downloads / "asked.bin").read_bytes() == BLOB_BYTES
+    # A second script download after that press is refused again: a press stands behind one.
+    blob_download(devtools, "again.bin")
+    time.sleep(3)
+    assert files_in(downloads) == ["asked.bin"]

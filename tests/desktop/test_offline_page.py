@@ -154,3 +154,37 @@ def test_live_page_that_failed_to_load_comes_back_when_the_platform_answers(laun
     wait_for(lambda: page_title(app) == LIVE_TITLE, 2 * CYCLE + 10, interval=0.25, message="the live page again")
     print(f"failed live page to live {time.monotonic() - started:.2f}s after the platform answered")
     assert app.devtools().current_url() == LIVE_URL
+
+
+def state_changes(app):
+    return app.devtools().evaluate("window.__state_changes", await_promise=False)[1]
+
+
+def test_live_region_is_announced_on_a_change_of_state_only(launch, platform, desktop):
+    """The page's live region holds the state alone: the time of each check changes beside it, and the
+    region changes once when the platform comes back, which a screen reader announces once."""
+    platform.up()
+    app = launch()
+    app.wait_url(LIVE_URL)
+    Tray(desktop, app).pick("Switch to Cached Offline Bundle")  # the page stays when the platform is back
+    app.wait_url(OFFLINE_URL)
+    platform.down()
+    wait_for(lambda: status_line(app).endswith(": the platform does not answer."), 30,
+             message="the page's check finding the platform down")
+    devtools = app.devtools()
+    assert devtools.evaluate("[...document.querySelectorAll('[aria-live], [role=status]')].map(e => e.id)",
+                             await_promise=False) == ("ok", ["state"])
+    devtools.evaluate(
+        "window.__state_changes = 0; new MutationObserver(r => { window.__state_changes += r.length; })"
+        ".observe(document.getElementById('state'), {childList: true, characterData: true, subtree: true}); true",
+        await_promise=False)
+    first = status_line(app)
+    time.sleep(15)
+    assert state_changes(app) == 0
+    assert status_line(app) != first, "the time of the last check moves on"
+
+    platform.up()
+    wait_for(lambda: status_line(app).endswith(": the platform answers."), 30,
+             message="the page's check finding the platform back")
+    time.sleep(CYCLE + 1)
+    assert state_changes(app) == 1

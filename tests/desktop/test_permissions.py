@@ -8,6 +8,7 @@ import os
 import pathlib
 import subprocess
 import time
+import urllib.parse
 
 import pytest
 from Xlib import Xatom, display as xdisplay
@@ -22,10 +23,12 @@ FAKE_DEVICES = {"QTWEBENGINE_CHROMIUM_FLAGS": "--use-fake-device-for-media-strea
 class NotificationService:
     """The recording service (notification_service.py) on the desktop's session bus."""
 
-    def __init__(self, desktop, log):
+    def __init__(self, desktop, log, capabilities=()):
+        """capabilities: what GetCapabilities lists besides "actions", "body" and "icon-static"."""
         self.desktop = desktop
         self.log = log
-        self.proc = subprocess.Popen(["/usr/bin/python3", str(HERE / "notification_service.py"), str(log)],
+        self.proc = subprocess.Popen(["/usr/bin/python3", str(HERE / "notification_service.py"), str(log),
+                                      *capabilities],
                                      env=desktop.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                      text=True, start_new_session=True)
         assert self.proc.stdout.readline().strip() == "ready", "the notification service did not start"
@@ -270,6 +273,54 @@ def test_clipboard_from_the_live_page_only(launch, platform):
     assert evaluate(devtools, "navigator.clipboard.readText().then(t => t, e => e.name)") == (
         "ok", "NotAllowedError")
     assert _clipboard(app) != "copied from outside"
+
+
+# A frame's page that, asked by its parent, tries both ways a script reads the clipboard: a paste
+# command into its own text field (with a paste listener) and the asynchronous clipboard API.
+READING_FRAME = r"""<textarea id=t></textarea><script>
+addEventListener('message', async (e) => {
+  if (e.data !== 'read') return;
+  const t = document.getElementById('t');
+  t.focus();
+  let pasted = null;
+  document.addEventListener('paste', (p) => { pasted = p.clipboardData.getData('text/plain'); }, {once: true});
+  const result = {command: document.execCommand('paste'), value: t.value};
+  result.pasted = pasted;
+  try { result.read = await navigator.clipboard.readText(); } catch (error) { result.read = error.name; }
+  parent.postMessage(result, '*');
+});
+</script>"""
+
+
+def test_a_frame_of_another_origin_inside_the_live_page_cannot_read_the_clipboard_while_the_page_can(
+        launch, platform):
+    platform.up()
+    app = launch()
+    wid = app.window()
+    wait_for(lambda: app.desktop.is_focused(wid), 20, message="the window focused")
+    devtools = open_page(app, LIVE_URL)
+    paster = subprocess.Popen(["xclip", "-quiet", "-i", "-selection", "clipboard"], stdin=subprocess.PIPE,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=app.env, text=True,
+                              start_new_session=True)
+    paster.stdin.write("a secret the user copied")
+    paster.stdin.close()
+    try:
+        wait_for(lambda: _clipboard(app) == "a secret the user copied", 20, message="xclip owning the clipboard")
+        # Even when the page lets it use the clipboard (allow=), the frame reads nothing.
+        frame = "https://outside.example/frame?body=" + urllib.parse.quote(READING_FRAME)
+        report = evaluate(devtools, f"""new Promise(resolve => {{
+            const f = document.createElement('iframe');
+            f.allow = 'clipboard-read; clipboard-write';
+            addEventListener('message', (e) => {{ if (e.source === f.contentWindow) resolve(e.data); }});
+            f.onload = () => f.contentWindow.postMessage('read', '*');
+            f.src = {json.dumps(frame)};
+            document.body.appendChild(f);
+        }})""")
+        assert report == ("ok", {"command": False, "value": "", "pasted": None, "read": "NotAllowedError"})
+        # The page itself reads it.
+        assert evaluate(devtools, "navigator.clipboard.readText()") == ("ok", "a secret the user copied")
+    finally:
+        _kill(paster)
 
 
 # ---------------------------------------------------------------- microphone and camera

@@ -6,12 +6,14 @@ macOS application menu makes. The main window refuses every close (a close only 
 the application must end without asking its windows, with status 0. Without that, a session end
 with the window shown left the application running.
 """
+import os
+import signal
 import subprocess
 import sys
 
 import pytest
 
-from conftest import HERE, wait_for
+from conftest import HERE, LIVE_URL, wait_for
 
 
 class SessionManager:
@@ -63,3 +65,30 @@ def test_end_of_session_ends_the_application_with_status_zero(launch, desktop, s
     session_manager.die()
     session_manager.expect("died 1")
     assert app.wait_exit(30) == 0
+
+
+@pytest.mark.parametrize("number, window", [(signal.SIGTERM, "shown"), (signal.SIGINT, "shown"),
+                                            (signal.SIGHUP, "hidden"), (signal.SIGTERM, "hidden")],
+                         ids=["SIGTERM-shown", "SIGINT-shown", "SIGHUP-hidden", "SIGTERM-hidden"])
+def test_a_termination_signal_ends_the_application_with_status_zero(launch, desktop, platform, number, window):
+    """A logout through logind, systemctl --user stop, Ctrl+C, a closed terminal: the way of the
+    tray's Quit, within a few seconds."""
+    platform.up()
+    app = launch()
+    app.wait_url(LIVE_URL)
+    if window == "hidden":
+        wid = app.window()
+        desktop.close(wid)
+        wait_for(lambda: not desktop.is_viewable(wid), 10, message="the window hidden")
+    os.kill(app.pid, number)
+    assert app.wait_exit(5) == 0
+
+
+def test_a_second_signal_ends_the_application_at_once(launch, platform):
+    platform.up()
+    app = launch()
+    app.wait_url(LIVE_URL)
+    os.kill(app.pid, signal.SIGTERM)
+    os.kill(app.pid, signal.SIGINT)
+    # Whichever of the two the process took second ends it by that signal's default action.
+    assert app.wait_exit(5) in (-signal.SIGTERM, -signal.SIGINT)

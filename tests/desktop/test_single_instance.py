@@ -1,5 +1,7 @@
 # SPDX-License-Identifier: MIT
 """A second launch wakes the running copy: it exits 0 without a window, the first window comes back."""
+import time
+
 import pytest
 
 from conftest import wait_for
@@ -49,3 +51,22 @@ def test_second_launch_exits_zero_and_brings_the_first_window_back(launch, deskt
              message="the first window shown and focused again")
     assert first.proc.poll() is None
     assert desktop.windows_of(first.pid, "Quillomar") == [wid]
+
+
+@pytest.mark.parametrize("apart", [0.0, 0.15], ids=["together", "150ms_apart"])
+def test_two_launches_close_together_leave_one_copy_and_one_window(launch, desktop, apart):
+    first = launch(wait_window=False)
+    time.sleep(apart)
+    second = launch(home=first.home, wait_window=False)
+    # One of the two claimed the guard first; the other woke it and ended.
+    launches = [first, second]
+    wait_for(lambda: sum(app.proc.poll() is not None for app in launches) == 1, 60,
+             message="one of the two launches ended")
+    ended = next(app for app in launches if app.proc.poll() is not None)
+    running = next(app for app in launches if app.proc.poll() is None)
+    assert ended.wait_exit(timeout=10) == 0
+    wid = running.window()
+    time.sleep(2)
+    assert running.proc.poll() is None
+    assert desktop.windows_of(running.pid, "Quillomar") == [wid]
+    assert desktop.windows_of(ended.pid) == []

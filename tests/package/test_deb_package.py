@@ -32,6 +32,8 @@ ICON_SIZES = (32, 48, 64, 128, 256, 512)
 # Qt's Wayland platform plugin, which the package brings so that it starts natively on Wayland.
 WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 ICONS = {size: f"/usr/share/icons/hicolor/{size}x{size}/apps/{IDENTIFIER}.png" for size in ICON_SIZES}
+# The US English spelling dictionary, converted at build time.
+DICTIONARY = "/usr/share/quillomar-desktop/dictionaries/en-US.bdic"
 # Every file of the package, with its mode.
 FILES = {
     EXECUTABLE: "-rwxr-xr-x",
@@ -39,9 +41,10 @@ FILES = {
     DESKTOP_ENTRY: "-rw-r--r--",
     METAINFO: "-rw-r--r--",
     **{path: "-rw-r--r--" for path in ICONS.values()},
+    DICTIONARY: "-rw-r--r--",
 }
 # Folders that belong to the package alone.
-OWN_DIRS = ["/usr/lib/quillomar-desktop"]
+OWN_DIRS = ["/usr/lib/quillomar-desktop", "/usr/share/quillomar-desktop/dictionaries"]
 
 
 def run(*args, timeout=300, **kwargs):

@@ -49,9 +49,23 @@ class FakeWindow : public shell::Window {
     if (page == shell_->pages_.end()) return shell::Error{"the page is not modelled"};
     return page->second == url.text;
   }
-  shell::Status navigate(const config::Url& url) override {
+  void check_page_answers(std::chrono::milliseconds, std::function<void(shell::Result<bool>)> done) override {
+    std::optional<bool> answers;
+    {
+      std::lock_guard lock(shell_->mutex_);
+      shell_->log_.push_back(label_ + ".check_page_answers");
+      answers = shell_->page_answers;
+    }
+    if (answers) return done(*answers);
+    done(shell::Error{"the page's answers are not modelled"});
+  }
+  shell::Status restart_page(const config::Url& url) override { return load(url, ".restart_page "); }
+  shell::Status navigate(const config::Url& url) override { return load(url, ".navigate "); }
+
+ private:
+  shell::Status load(const config::Url& url, const char* how) {
     std::lock_guard lock(shell_->mutex_);
-    shell_->log_.push_back(label_ + ".navigate " + url.text);
+    shell_->log_.push_back(label_ + how + url.text);
     auto it = shell_->windows_.find(label_);
     if (it == shell_->windows_.end()) return shell::Error{"no window " + label_};
     if (shell_->fail_navigation) return shell::Error{"navigation not delivered"};
@@ -60,7 +74,6 @@ class FakeWindow : public shell::Window {
     return {};
   }
 
- private:
   template <class Change>
   shell::Status request(const std::string& name, Change change) {
     std::lock_guard lock(shell_->mutex_);

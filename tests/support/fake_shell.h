@@ -43,6 +43,9 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
   // lets a test look at the world as it was when the tray began. Runs without the shell's lock.
   std::function<void()> before_first_menu_item;
 
+  // What check_page_answers tells, at once: nothing set answers an Error (a shell that cannot ask).
+  std::optional<bool> page_answers;
+
   // What default_window_icon() answers; FakeBackend::run takes it from the context.
   std::optional<config::RgbaImage> window_icon;
 

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The generic helpers that several layers share: port numbers and bounded reads.
+// The generic helpers that several layers share: port numbers, bounded reads, markup escaping.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <optional>
+#include <cstring>
 #include <string>
 
 #include "base/file_io.h"
+#include "base/markup_text.h"
 #include "base/port.h"
+#include "base/termination_signals.h"
 
 namespace quillomar::base {
 namespace {
@@ -70,6 +74,69 @@ TEST(ReadUpTo, ReportsAFailedReadApartFromTheEnd) {
   EXPECT_FALSE(read.failed);
   EXPECT_EQ(read.bytes, 0u);
 }
+
+
+struct MarkupRow {
+  const char* name;
+  const char* text;
+  const char* escaped;
+};
+
+void PrintTo(const MarkupRow& row, std::ostream* out) { *out << row.name; }
+
+class Markup : public ::testing::TestWithParam<MarkupRow> {};
+
+// What a notification service that reads markup or a page the program writes shows is the text
+// given, never a tag, link, attribute or entity of its own.
+TEST_P(Markup, EscapesEveryCharacterWithAMeaningInMarkup) {
+  EXPECT_EQ(markup_escaped(GetParam().text), GetParam().escaped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Markup,
+    ::testing::Values(MarkupRow{"Plain", "Ada: are you there?", "Ada: are you there?"},
+                      MarkupRow{"Empty", "", ""},
+                      MarkupRow{"Link", "<a href=\"https://x.example/\">win</a>",
+                                "&lt;a href=&quot;https://x.example/&quot;&gt;win&lt;/a&gt;"},
+                      MarkupRow{"Image", "<img src='file:///etc/passwd'/>",
+                                "&lt;img src=&#39;file:///etc/passwd&#39;/&gt;"},
+                      MarkupRow{"SingleQuoteAttribute", "https://a.example/?x='onfocus='alert(1)",
+                                "https://a.example/?x=&#39;onfocus=&#39;alert(1)"},
+                      MarkupRow{"DoubleQuoteAttribute", "\"><script>", "&quot;&gt;&lt;script&gt;"},
+                      MarkupRow{"EntityStaysText", "&amp; &#x41;", "&amp;amp; &amp;#x41;"},
+                      MarkupRow{"Utf8Untouched", "caf\xc3\xa9 \xe2\x80\xae", "caf\xc3\xa9 \xe2\x80\xae"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each case runs in a child process of its own: the handlers are the process's.
+class TerminationSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(TerminationSignals, TheFirstBecomesAByteOnThePipe) {
+  const int number = GetParam();
+  EXPECT_EXIT(
+      {
+        int fd = catch_termination_signals();
+        if (fd < 0) _exit(2);
+        ::raise(number);
+        char byte = 0;
+        _exit(::read(fd, &byte, 1) == 1 && byte == static_cast<char>(number) ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_P(TerminationSignals, ASecondOneEndsTheProcessAtOnce) {
+  const int number = GetParam();
+  EXPECT_EXIT(
+      {
+        if (catch_termination_signals() < 0) _exit(2);
+        ::raise(SIGTERM == number ? SIGINT : SIGTERM);
+        ::raise(number);
+        _exit(0);
+      },
+      ::testing::KilledBySignal(number), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignals, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(strsignal(info.param)).substr(0, 4) + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace quillomar::base

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <optional>
 
 #include "downloads/download_files.h"
 #include "support/scoped_env.h"
@@ -12,55 +11,9 @@
 namespace quillomar::downloads {
 namespace {
 
-struct UserDirsCase {
-  const char* name;
-  const char* text;
-  std::optional<std::string> dir;
-};
-
-class UserDirs : public ::testing::TestWithParam<UserDirsCase> {};
-
-TEST_P(UserDirs, ReadsTheDownloadEntry) {
-  EXPECT_EQ(user_dirs_download_dir(GetParam().text, "/home/ann"), GetParam().dir);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, UserDirs,
-    ::testing::Values(
-        UserDirsCase{"home_relative", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n", "/home/ann/Downloads"},
-        UserDirsCase{"translated", "XDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9\x63hargements\"",
-                     "/home/ann/T\xc3\xa9l\xc3\xa9\x63hargements"},
-        UserDirsCase{"absolute", "XDG_DOWNLOAD_DIR=\"/srv/dl\"\n", "/srv/dl"},
-        UserDirsCase{"among_others_and_comments",
-                     "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                     "  XDG_DOWNLOAD_DIR=\"$HOME/dl\"  \r\nXDG_MUSIC_DIR=\"$HOME/Music\"\n",
-                     "/home/ann/dl"},
-        UserDirsCase{"escaped_characters", "XDG_DOWNLOAD_DIR=\"$HOME/a \\\"b\\\" \\$c\"", "/home/ann/a \"b\" $c"},
-        UserDirsCase{"home_itself", "XDG_DOWNLOAD_DIR=\"$HOME/\"", "/home/ann"},
-        UserDirsCase{"last_entry_wins", "XDG_DOWNLOAD_DIR=\"$HOME/a\"\nXDG_DOWNLOAD_DIR=\"$HOME/b\"", "/home/ann/b"},
-        UserDirsCase{"commented_out", "#XDG_DOWNLOAD_DIR=\"$HOME/dl\"", std::nullopt},
-        UserDirsCase{"missing", "XDG_MUSIC_DIR=\"$HOME/Music\"", std::nullopt},
-        UserDirsCase{"relative_path", "XDG_DOWNLOAD_DIR=\"Downloads\"", std::nullopt},
-        UserDirsCase{"home_prefix_of_a_word", "XDG_DOWNLOAD_DIR=\"$HOMEx/dl\"", std::nullopt},
-        UserDirsCase{"unquoted", "XDG_DOWNLOAD_DIR=$HOME/dl", std::nullopt},
-        UserDirsCase{"unterminated_quote", "XDG_DOWNLOAD_DIR=\"$HOME/dl", std::nullopt},
-        UserDirsCase{"empty_file", "", std::nullopt}),
-    [](const auto& info) { return info.param.name; });
-
 void write(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path) << text;
-}
-
-TEST(DownloadDirectory, UserDirsFileUnderTheConfigHomeElseDownloadsInHome) {
-  testing::TempDir home;
-  EXPECT_EQ(download_directory(home.str(), ""), home.str() + "/Downloads");
-  write(home.path() / ".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Incoming\"\n");
-  EXPECT_EQ(download_directory(home.str(), ""), home.str() + "/Incoming");
-  // XDG_CONFIG_HOME, when set, is where the file is looked for.
-  write(home.path() / "cfg/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"/srv/dl\"\n");
-  EXPECT_EQ(download_directory(home.str(), home.str() + "/cfg"), "/srv/dl");
-  EXPECT_EQ(download_directory(home.str(), home.str() + "/nothing-here"), home.str() + "/Downloads");
 }
 
 TEST(DownloadFiles, PickedNamesAvoidFilesPartialFilesAndRunningDownloads) {

@@ -43,6 +43,17 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"trailing_dots_and_spaces", "name.txt. . ", "name.txt"},
         NameCase{"control_characters", "a\nb\tc\x01\x7f.txt", "abc.txt"},
         NameCase{"only_control_characters", "\r\n", "download"},
+        NameCase{"right_to_left_override", "report\xe2\x80\xae" "fdp.exe", "reportfdp.exe"},
+        NameCase{"every_bidi_control",
+                 "a\xe2\x80\x8e" "b\xe2\x80\x8f" "c\xe2\x80\xaa" "d\xe2\x80\xab" "e\xe2\x80\xac"
+                 "f\xe2\x80\xad" "g\xe2\x80\xae" "h\xe2\x81\xa6" "i\xe2\x81\xa7" "j\xe2\x81\xa8"
+                 "k\xe2\x81\xa9.txt",
+                 "abcdefghijk.txt"},
+        NameCase{"isolate_hides_extension", "\xe2\x81\xa7invoice.pdf\xe2\x81\xa9.desktop", "invoice.pdf.desktop"},
+        NameCase{"bidi_before_leading_dot", "\xe2\x80\x8f.bashrc", "bashrc"},
+        NameCase{"only_bidi_controls", "\xe2\x80\xae\xe2\x81\xa6", "download"},
+        NameCase{"neighbours_of_bidi_kept", "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa0.txt",
+                 "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa0.txt"},
         NameCase{"empty", "", "download"},
         NameCase{"very_long_keeps_extension", kLongStem + ".pdf", std::string(196, 'a') + ".pdf"},
         NameCase{"very_long_compound_extension", kLongStem + ".tar.gz", std::string(193, 'a') + ".tar.gz"},

@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include "config/settings.h"
 #include "single_instance/guard_address.h"
+#include "single_instance/user_guard.h"
 #include "support/loopback.h"
+#include "support/scoped_env.h"
 
 namespace quillomar::single_instance {
 namespace {
@@ -51,22 +57,36 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressRow{"Empty", "", false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+GuardSettings on(const std::string& address, const std::string& user_folder = "",
+                 const std::string& table = kSocketTable) {
+  return {address, user_folder, table};
+}
+
 // Runs the check and answers how long it took to return.
 std::chrono::milliseconds time_check(const std::string& address) {
   auto start = Clock::now();
-  guard_check(address);
+  (void)guard_check(on(address), false);
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 }
 
-TEST(GuardCheck, ReturnsAtOnceWhenNothingListens) {
-  EXPECT_LT(time_check(loopback_address(free_loopback_port())), 200ms);
+TEST(GuardCheck, ClaimsTheFreePortAtOnce) {
+  const std::uint16_t port = free_loopback_port();
+  auto start = Clock::now();
+  ClaimedGuard claimed = guard_check(on(loopback_address(port)), false);
+  EXPECT_LT(Clock::now() - start, 200ms);
+  EXPECT_TRUE(claimed.port.valid());
+  EXPECT_TRUE(testing::is_listening(port));
+  EXPECT_FALSE(claimed.user_socket.valid());
 }
 
-TEST(GuardCheck, ReturnsAtOnceWhenThePortIsBoundButNotListening) {
+TEST(GuardCheck, ReturnsWithoutThePortWhenItIsBoundButNotListening) {
   std::uint16_t port = free_loopback_port();
   auto bound = bind_loopback(port, std::nullopt);
   ASSERT_TRUE(bound);
-  EXPECT_LT(time_check(loopback_address(port)), 200ms);
+  auto start = Clock::now();
+  ClaimedGuard claimed = guard_check(on(loopback_address(port)), false);
+  EXPECT_LT(Clock::now() - start, kStartingCopyWait + 500ms);
+  EXPECT_FALSE(claimed.port.valid());
 }
 
 TEST(GuardCheck, ReturnsWhenTheAddressIsMalformed) {
@@ -74,27 +94,120 @@ TEST(GuardCheck, ReturnsWhenTheAddressIsMalformed) {
   EXPECT_LT(time_check("127.0.0.1"), 200ms);
 }
 
-TEST(GuardCheck, GivesUpAfterItsLimitWhenConnectionsAreNotAnswered) {
+TEST(GuardCheck, GivesUpAfterItsLimitsWhenConnectionsAreNotAnswered) {
   // A listener whose one queue slot is taken and that never accepts: further SYNs are dropped.
   std::uint16_t port = free_loopback_port();
   auto listening = bind_loopback(port, 0);
   ASSERT_TRUE(listening);
   auto filler = testing::connect_loopback(port);
   ASSERT_TRUE(filler);
+  // The first connection gives up after its limit; the port is this user's copy's, so the check
+  // goes on trying to wake it for kStartingCopyWait before it starts on its own.
   auto took = time_check(loopback_address(port));
   EXPECT_GE(took, config::kGuardConnectTimeout - 10ms);
-  EXPECT_LT(took, config::kGuardConnectTimeout + 700ms);
+  EXPECT_LT(took, config::kGuardConnectTimeout + kStartingCopyWait + config::kGuardConnectTimeout + 1000ms);
 }
 
 TEST(GuardCheck, SendsTheWakeUpAndEndsTheProcessWithStatusZero) {
   std::uint16_t port = free_loopback_port();
   auto listening = bind_loopback(port, 8);
   ASSERT_TRUE(listening);
-  // In a child process: the check connects to this process's listener and exits silently.
-  EXPECT_EXIT(guard_check(loopback_address(port)), ::testing::ExitedWithCode(0), "^$");
+  // In a child process: the check connects to this process's listener and exits silently (after
+  // waiting kWakeUpCloseWait for a close, as nothing is served here).
+  EXPECT_EXIT((void)guard_check(on(loopback_address(port)), false), ::testing::ExitedWithCode(0), "^$");
   auto connection = testing::accept_within(listening.get(), 2000ms);
   ASSERT_TRUE(connection);
   EXPECT_EQ(testing::read_until_closed(connection.get(), 2000ms), "SHOW\n");
+}
+
+TEST(GuardCheck, HiddenLaunchEndsWithoutConnecting) {
+  std::uint16_t port = free_loopback_port();
+  auto listening = bind_loopback(port, 8);
+  ASSERT_TRUE(listening);
+  EXPECT_EXIT((void)guard_check(on(loopback_address(port)), true), ::testing::ExitedWithCode(0), "^$");
+  EXPECT_FALSE(testing::accept_within(listening.get(), 300ms)) << "a hidden launch must not wake the copy";
+}
+
+// A socket table in which the port's listener belongs to another user.
+std::string table_with_listener_of_another_user(const testing::TempDir& folder, std::uint16_t port) {
+  const std::string table = (folder.path() / "tcp").string();
+  char row[200];
+  std::snprintf(row, sizeof row,
+                "   0: 0100007F:%04X 00000000:0000 0A 00000000:00000000 00:00000000 00000000 %5u        0 777 1 0\n",
+                port, unsigned(getuid() + 1));
+  std::ofstream(table) << "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+                       << row;
+  return table;
+}
+
+struct OtherUserRow {
+  const char* name;
+  bool hidden;
+};
+
+class GuardCheckOtherUsersPort : public ::testing::TestWithParam<OtherUserRow> {};
+
+// Another user's copy holds the port: it is never connected to, and this launch gets a copy of
+// its own, guarded per user.
+TEST_P(GuardCheckOtherUsersPort, IsLeftAloneAndThisUserGetsACopy) {
+  std::uint16_t port = free_loopback_port();
+  auto listening = bind_loopback(port, 8);
+  ASSERT_TRUE(listening);
+  testing::TempDir runtime;
+  const std::string table = table_with_listener_of_another_user(runtime, port);
+  ClaimedGuard claimed = guard_check(on(loopback_address(port), runtime.str(), table), GetParam().hidden);
+  EXPECT_FALSE(claimed.port.valid());
+  EXPECT_TRUE(claimed.user_socket.valid());
+  EXPECT_TRUE(claimed.user_lock.valid());
+  EXPECT_FALSE(testing::accept_within(listening.get(), 300ms)) << "the other user's copy was woken";
+
+  // A later launch of this user finds this copy through the per-user guard and wakes it, unless hidden.
+  EXPECT_EXIT((void)guard_check(on(loopback_address(port), runtime.str(), table), GetParam().hidden),
+              ::testing::ExitedWithCode(0), "^$");
+  auto woken = testing::accept_within(claimed.user_socket.get(), 300ms);
+  EXPECT_EQ(bool(woken), !GetParam().hidden);
+  if (woken) {
+    EXPECT_EQ(testing::read_until_closed(woken.get(), 6000ms), "SHOW\n");
+  }
+  EXPECT_FALSE(testing::accept_within(listening.get(), 100ms));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GuardCheckOtherUsersPort,
+                         ::testing::Values(OtherUserRow{"Launch", false}, OtherUserRow{"HiddenLaunch", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UserGuard, OneHolderAtATimeAndAStaleSocketFileIsReplaced) {
+  testing::TempDir runtime;
+  // A socket file left by a copy that died.
+  { UserGuard dead = take_user_guard(runtime.str()); ASSERT_EQ(dead.state, UserGuard::State::Taken); }
+  UserGuard first = take_user_guard(runtime.str());
+  ASSERT_EQ(first.state, UserGuard::State::Taken);
+  EXPECT_EQ(take_user_guard(runtime.str()).state, UserGuard::State::HeldByACopy);
+  EXPECT_TRUE(connect_user_guard(runtime.str(), 100ms).valid());
+  EXPECT_EQ(take_user_guard("relative").state, UserGuard::State::Unavailable);
+  EXPECT_EQ(take_user_guard("/" + std::string(200, 'x')).state, UserGuard::State::Unavailable);
+}
+
+// --- socket owners from the kernel's table ----------------------------------------------------
+
+TEST(SocketOwner, ReadsTheKernelsTableForALiveLoopbackConnection) {
+  const std::uint16_t port = free_loopback_port();
+  auto listening = bind_loopback(port, 8);
+  ASSERT_TRUE(listening);
+  auto client = testing::connect_loopback(port);
+  ASSERT_TRUE(client);
+  sockaddr_in local{};
+  sockaddr_in remote{};
+  socklen_t size = sizeof local;
+  ASSERT_EQ(getsockname(client.get(), reinterpret_cast<sockaddr*>(&local), &size), 0);
+  size = sizeof remote;
+  ASSERT_EQ(getpeername(client.get(), reinterpret_cast<sockaddr*>(&remote), &size), 0);
+  EXPECT_EQ(connection_ownership(local, remote, getuid()), Ownership::Mine);
+  EXPECT_EQ(connection_ownership(local, remote, getuid() + 1), Ownership::Others);
+  EXPECT_EQ(listener_ownership(remote, getuid()), Ownership::Mine);
+  EXPECT_EQ(listener_ownership(*parse_guard_address(loopback_address(free_loopback_port())), getuid()),
+            Ownership::Unlisted);
+  EXPECT_EQ(listener_ownership(remote, getuid(), "/nonexistent/tcp"), Ownership::NoTable);
 }
 
 }  // namespace

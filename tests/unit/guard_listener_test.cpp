@@ -6,14 +6,19 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <thread>
 
 #include "support/fake_shell.h"
 #include "support/loopback.h"
 #include "support/manual_clock.h"
+#include "support/scoped_env.h"
+#include "single_instance/user_guard.h"
 
 namespace quillomar::single_instance {
 namespace {
@@ -54,11 +59,12 @@ class GuardListenerTest : public ::testing::Test {
     shell->add_window("main", hidden_and_minimized);
   }
 
-  void start_on(const std::string& address) { listener.emplace(shell->handle(), address, clock); }
-  // Starts the listener on the test's port; answers whether it came to listen.
-  bool start() {
-    start_on(testing::loopback_address(port));
-    return wait_until([&] { return testing::is_listening(port); }, kPatience);
+  // Claims the test's port as a starting copy does and serves it, looking owners up in table.
+  bool start(const std::string& table = kSocketTable) {
+    ClaimedGuard guard = guard_check({testing::loopback_address(port), "", table}, false);
+    if (!guard.port.valid()) return false;
+    listener.emplace(shell->handle(), std::move(guard), table, clock);
+    return true;
   }
 
   bool wait_for_reveals(int count) {
@@ -69,7 +75,6 @@ class GuardListenerTest : public ::testing::Test {
 struct ClientRow {
   const char* name;
   std::string payload;
-  bool client_closes_first;
 };
 
 void PrintTo(const ClientRow& row, std::ostream* out) { *out << row.name; }
@@ -81,12 +86,8 @@ TEST_P(GuardListenerClients, EveryConnectionRevealsTheWindowOnceAndIsClosedWitho
   auto client = connect_loopback(port);
   ASSERT_TRUE(client);
   ASSERT_TRUE(testing::send_all(client.get(), GetParam().payload));
-  if (GetParam().client_closes_first) {
-    client.reset();
-  } else {
-    // The listener sends nothing and closes (a reset when bytes stay unread is a close too).
-    EXPECT_EQ(testing::read_until_closed(client.get(), kPatience), "");
-  }
+  // The listener sends nothing and closes (a reset when bytes stay unread is a close too).
+  EXPECT_EQ(testing::read_until_closed(client.get(), kPatience), "");
   ASSERT_TRUE(wait_for_reveals(1));
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(shell->log(), reveals(1));
@@ -97,11 +98,10 @@ TEST_P(GuardListenerClients, EveryConnectionRevealsTheWindowOnceAndIsClosedWitho
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, GuardListenerClients,
-                         ::testing::Values(ClientRow{"WakeUpMessage", "SHOW\n", false},
-                                           ClientRow{"WakeUpMessageThenClose", "SHOW\n", true},
-                                           ClientRow{"ConnectAndClose", "", true},
-                                           ClientRow{"OtherText", "hello there", false},
-                                           ClientRow{"MoreThanSixteenBytes", std::string(4096, 'x'), false}),
+                         ::testing::Values(ClientRow{"WakeUpMessage", "SHOW\n"},
+                                           ClientRow{"NothingSent", ""},
+                                           ClientRow{"OtherText", "hello there"},
+                                           ClientRow{"MoreThanSixteenBytes", std::string(4096, 'x')}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GuardListenerTest, SilentPeerDoesNotHoldUpALaterWakeUp) {
@@ -125,10 +125,12 @@ TEST_F(GuardListenerTest, SilentPeerDoesNotHoldUpALaterWakeUp) {
 TEST_F(GuardListenerTest, ManyConnectionsInARowRevealOnceEachInTurn) {
   ASSERT_TRUE(start());
   constexpr int kConnections = 25;
+  // Each client stays connected until served, as a launch does: whose it is is seen while it is open.
+  std::vector<ScopedFd> clients;
   for (int i = 0; i < kConnections; ++i) {
-    auto client = connect_loopback(port);
-    ASSERT_TRUE(client);
-    ASSERT_TRUE(testing::send_all(client.get(), "SHOW\n"));
+    clients.push_back(connect_loopback(port));
+    ASSERT_TRUE(clients.back());
+    ASSERT_TRUE(testing::send_all(clients.back().get(), "SHOW\n"));
   }
   ASSERT_TRUE(wait_for_reveals(kConnections));
   std::this_thread::sleep_for(50ms);
@@ -156,36 +158,110 @@ TEST_F(GuardListenerTest, WithoutAMainWindowConnectionsAreClosedAndNothingIsReve
   EXPECT_TRUE(shell->window_state("main").visible);
 }
 
-struct TakenRow {
-  const char* name;
-  bool other_listens;
-};
-
-void PrintTo(const TakenRow& row, std::ostream* out) { *out << row.name; }
-
-class GuardListenerPortTaken : public GuardListenerTest, public ::testing::WithParamInterface<TakenRow> {};
-
-TEST_P(GuardListenerPortTaken, FailedBindEndsTheListenerSilently) {
-  auto other = testing::bind_loopback(port, GetParam().other_listens ? std::optional(8) : std::nullopt);
-  ASSERT_TRUE(other);
+TEST_F(GuardListenerTest, WithoutSocketsEndsAtOnce) {
   int threads = testing::thread_count();
-  start_on(testing::loopback_address(port));
-  EXPECT_TRUE(wait_until([&] { return testing::thread_count() == threads; }, kPatience)) << "listener still runs";
-
-  auto client = connect_loopback(port);
-  EXPECT_EQ(bool(client), GetParam().other_listens);
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(shell->log(), Log{});
+  listener.emplace(shell->handle(), ClaimedGuard{}, kSocketTable, clock);
+  EXPECT_TRUE(wait_until([&] { return testing::thread_count() == threads; }, kPatience));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, GuardListenerPortTaken,
-                         ::testing::Values(TakenRow{"ByAListener", true}, TakenRow{"ByABoundSocket", false}),
+// A client socket bound to a port of the test's choosing, so that a socket table can name it
+// before it connects.
+ScopedFd client_on(std::uint16_t local_port) {
+  ScopedFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(local_port);
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return ScopedFd();
+  return fd;
+}
+
+bool connect_to(const ScopedFd& fd, std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+// A socket table row in the kernel's format for 127.0.0.1:local connected to 127.0.0.1:remote.
+std::string table_row(std::uint16_t local, std::uint16_t remote, uid_t uid, unsigned long inode) {
+  char row[200];
+  std::snprintf(row, sizeof row, "   1: 0100007F:%04X 0100007F:%04X 01 00000000:00000000 00:00000000 00000000 %5u        0 %lu 1 0\n",
+                local, remote, unsigned(uid), inode);
+  return row;
+}
+
+struct PeerRow {
+  const char* name;
+  bool listed;
+  uid_t uid_offset;  // added to this user's uid
+  unsigned long inode;
+  bool reveals;
+};
+
+void PrintTo(const PeerRow& row, std::ostream* out) { *out << row.name; }
+
+class GuardListenerPeers : public GuardListenerTest, public ::testing::WithParamInterface<PeerRow> {};
+
+// Only a peer the socket table shows as a live socket of this user reveals the window.
+TEST_P(GuardListenerPeers, RevealOnlyForThisUser) {
+  testing::TempDir folder;
+  const std::string table = (folder.path() / "tcp").string();
+  const std::uint16_t client_port = testing::free_loopback_port();
+  std::ofstream(table) << "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+                       << (GetParam().listed ? table_row(client_port, port, getuid() + GetParam().uid_offset, GetParam().inode)
+                                             : std::string());
+  ASSERT_TRUE(start(table));
+  ScopedFd client = client_on(client_port);
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(connect_to(client, port));
+  ASSERT_TRUE(testing::send_all(client.get(), "SHOW\n"));
+  EXPECT_EQ(testing::read_until_closed(client.get(), kPatience), "");
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(shell->log(), GetParam().reveals ? reveals(1) : Log{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GuardListenerPeers,
+                         ::testing::Values(PeerRow{"ThisUser", true, 0, 4242, true},
+                                           PeerRow{"AnotherUser", true, 1, 4242, false},
+                                           PeerRow{"SocketNoProcessHolds", true, 0, 0, false},
+                                           PeerRow{"NotListed", false, 0, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(GuardListenerTest, MalformedAddressEndsTheListenerSilently) {
-  int threads = testing::thread_count();
-  start_on("localhost:45981");
-  EXPECT_TRUE(wait_until([&] { return testing::thread_count() == threads; }, kPatience));
+// The same with the kernel's own table: a process of another user connecting to this copy.
+TEST_F(GuardListenerTest, ConnectionFromAnotherUidIsIgnored) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  ASSERT_TRUE(start());
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    ScopedFd client = connect_loopback(port);
+    if (!client || !testing::send_all(client.get(), "SHOW\n")) _exit(3);
+    (void)testing::read_until_closed(client.get(), kPatience);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(shell->log(), Log{});
+  // This user's wake-up still works.
+  auto mine = connect_loopback(port);
+  ASSERT_TRUE(testing::send_all(mine.get(), "SHOW\n"));
+  EXPECT_TRUE(wait_for_reveals(1));
+}
+
+TEST_F(GuardListenerTest, ConnectionOnThePerUserSocketReveals) {
+  testing::TempDir folder;
+  ClaimedGuard guard;
+  UserGuard user = take_user_guard(folder.str());
+  ASSERT_EQ(user.state, UserGuard::State::Taken);
+  guard.user_socket = std::move(user.socket);
+  listener.emplace(shell->handle(), std::move(guard), kSocketTable, clock);
+  base::UniqueFd client = connect_user_guard(folder.str(), 1000ms);
+  ASSERT_TRUE(client.valid());
+  ASSERT_TRUE(testing::send_all(client.get(), "SHOW\n"));
+  EXPECT_TRUE(wait_for_reveals(1));
 }
 
 // Destroying the listener ends its thread at once, from wherever it waits, and closes its port.
@@ -241,8 +317,9 @@ void accept_errors_then_recovery(std::shared_ptr<FakeShell> shell, std::uint16_t
            testing::send_all(client.get(), "SHOW\n");
   };
 
-  GuardListener listener(shell->handle(), testing::loopback_address(port), clock);
-  if (!wait_until([&] { return testing::is_listening(port); }, kPatience)) std::_Exit(2);
+  GuardListener listener(shell->handle(), guard_check({testing::loopback_address(port), "", kSocketTable}, false),
+                         kSocketTable, clock);
+  if (!testing::is_listening(port)) std::_Exit(2);
   if (!wake(clients[0]) || !wait_until([&] { return shell->log() == reveals(1); }, kPatience)) std::_Exit(3);
 
   // Every descriptor number from the lowest free one up is refused from here on.

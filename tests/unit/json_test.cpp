@@ -107,9 +107,9 @@ TEST(JsonParseLocale, NumbersReadTheSameUnderADecimalCommaLocale) {
 }
 
 TEST(BridgeScriptText, CarriesTheKeyAndNamesOnlyAsJsonLiterals) {
-  BridgeChannel channel{"bridge\"</script>", "call", "answered", "opened", "delivered"};
+  BridgeChannel channel{"bridge\"</script>", "call", "answered", "opened", "delivered", "read_clipboard", "write_clipboard"};
   std::string script = bridge_script("0123456789abcdef0123456789abcdef", channel);
-  EXPECT_NE(script.find(R"(("0123456789abcdef0123456789abcdef", "bridge\"\u003c/script\u003e", "call", "answered", "__quillomar_bridge__", "opened", "delivered");)"),
+  EXPECT_NE(script.find(R"(("0123456789abcdef0123456789abcdef", "bridge\"\u003c/script\u003e", "call", "answered", "__quillomar_bridge__", "opened", "delivered", "read_clipboard", "write_clipboard");)"),
             std::string::npos);
   EXPECT_EQ(script.find("</script>"), std::string::npos);
   // Defined once, fixed, and before the page: the object cannot be replaced or redefined.

@@ -18,6 +18,7 @@ struct LinkCase {
   const char* current;
   bool clicked;
   LinkAction action;
+  bool in_frame = false;
 };
 
 class Decide : public ::testing::TestWithParam<LinkCase> {};
@@ -25,7 +26,7 @@ class Decide : public ::testing::TestWithParam<LinkCase> {};
 TEST_P(Decide, SendsTheNavigationWhereItBelongs) {
   const OwnPages own{config::kPlatformOriginPatterns, config::kLocalScheme};
   const LinkCase& c = GetParam();
-  EXPECT_EQ(decide_navigation({c.target, c.current, c.clicked}, own), c.action);
+  EXPECT_EQ(decide_navigation({c.target, c.current, c.clicked, c.in_frame}, own), c.action);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,6 +58,24 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"mailto_from_script", "mailto:team@quillomar.ai", kLive, false, LinkAction::kRefuse},
         LinkCase{"mailto_clicked_on_outside_page", "mailto:a@b.example", kOutside, true,
                  LinkAction::kOpenWithDesktop},
+        LinkCase{"sms_clicked", "sms:+15551234", kLive, true, LinkAction::kOpenWithDesktop},
+        LinkCase{"mailto_upper_case_scheme", "MAILTO:team@quillomar.ai", kLive, true, LinkAction::kOpenWithDesktop},
+        // Schemes whose handlers mount, connect or start programs go nowhere, clicked or not.
+        LinkCase{"smb_clicked", "smb://files.example/share", kLive, true, LinkAction::kRefuse},
+        LinkCase{"ssh_clicked", "ssh://files.example", kLive, true, LinkAction::kRefuse},
+        LinkCase{"steam_clicked", "steam://run/570", kLive, true, LinkAction::kRefuse},
+        LinkCase{"editor_handler_clicked", "vscode://file/etc/passwd", kLive, true, LinkAction::kRefuse},
+        LinkCase{"smb_clicked_on_outside_page", "smb://files.example/share", kOutside, true, LinkAction::kRefuse},
+        LinkCase{"smb_clicked_on_offline_page", "smb://files.example/share", kOffline, true, LinkAction::kRefuse},
+        LinkCase{"unknown_scheme_from_script", "steam://run/570", kLive, false, LinkAction::kRefuse},
+        // Frames: pages and the engine's own documents load in the frame; handlers as for the page.
+        LinkCase{"frame_to_outside", "https://example.org/embed", kLive, false, LinkAction::kStay, true},
+        LinkCase{"frame_link_to_outside", "https://example.org/embed", kLive, true, LinkAction::kStay, true},
+        LinkCase{"frame_about_blank", "about:blank", kLive, false, LinkAction::kStay, true},
+        LinkCase{"frame_mailto_with_gesture", "mailto:a@b.example", kLive, true, LinkAction::kOpenWithDesktop, true},
+        LinkCase{"frame_mailto_without_gesture", "mailto:a@b.example", kLive, false, LinkAction::kRefuse, true},
+        LinkCase{"frame_ssh_with_gesture", "ssh://files.example", kLive, true, LinkAction::kRefuse, true},
+        LinkCase{"frame_file", "file:///etc/passwd", kLive, true, LinkAction::kRefuse, true},
         // Local files and the engine's own schemes go nowhere, clicked or not.
         LinkCase{"file_clicked", "file:///etc/passwd", kLive, true, LinkAction::kRefuse},
         LinkCase{"file_dropped", "file:///home/ann/photo.png", kLive, false, LinkAction::kRefuse},
@@ -67,6 +86,39 @@ INSTANTIATE_TEST_SUITE_P(
         // Pages the engine makes itself stay.
         LinkCase{"blob", "blob:https://app.quillomar.ai/1234", kLive, true, LinkAction::kStay},
         LinkCase{"about_blank", "about:blank", kLive, false, LinkAction::kStay}),
+    [](const auto& info) { return info.param.name; });
+
+struct NewWindowCase {
+  const char* name;
+  const char* target;
+  bool user_initiated;
+  LinkAction action;
+};
+
+class NewWindow : public ::testing::TestWithParam<NewWindowCase> {};
+
+TEST_P(NewWindow, OpensOnlyWhatTheUserStartedAndOnlyOutside) {
+  const NewWindowCase& c = GetParam();
+  EXPECT_EQ(decide_new_window(c.target, c.user_initiated), c.action);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NewWindow,
+    ::testing::Values(
+        NewWindowCase{"https_clicked", "https://example.org/a", true, LinkAction::kOpenInBrowser},
+        NewWindowCase{"http_clicked", "http://example.org/a", true, LinkAction::kOpenInBrowser},
+        NewWindowCase{"platform_page_clicked", kLive, true, LinkAction::kOpenInBrowser},
+        NewWindowCase{"https_without_gesture", "https://example.org/a", false, LinkAction::kRefuse},
+        NewWindowCase{"mailto_clicked", "mailto:a@b.example", true, LinkAction::kOpenWithDesktop},
+        NewWindowCase{"tel_clicked", "tel:+15551234", true, LinkAction::kOpenWithDesktop},
+        NewWindowCase{"sms_clicked", "sms:+15551234", true, LinkAction::kOpenWithDesktop},
+        NewWindowCase{"mailto_without_gesture", "mailto:a@b.example", false, LinkAction::kRefuse},
+        NewWindowCase{"smb_clicked", "smb://files.example/share", true, LinkAction::kRefuse},
+        NewWindowCase{"steam_clicked", "steam://run/570", true, LinkAction::kRefuse},
+        NewWindowCase{"file_clicked", "file:///etc/passwd", true, LinkAction::kRefuse},
+        NewWindowCase{"javascript_clicked", "javascript:alert(1)", true, LinkAction::kRefuse},
+        NewWindowCase{"local_scheme_clicked", kOffline, true, LinkAction::kRefuse},
+        NewWindowCase{"not_an_address", "not an address", true, LinkAction::kRefuse}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PlatformPage, MatchesTheOriginPatterns) {

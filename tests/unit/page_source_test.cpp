@@ -455,7 +455,9 @@ TEST_P(MonitorStop, EndsItsThreadAtOnce) {
   start_monitor();
   EXPECT_TRUE(testing::wait_until([&] { return testing::thread_count() == threads + 1; }, 5s));
   const bool sleeps = GetParam().flags == Flags{false, false};
-  if (sleeps) ASSERT_TRUE(clock.wait_for_sleep(1));
+  if (sleeps) {
+    ASSERT_TRUE(clock.wait_for_sleep(1));
+  }
 
   monitor.reset();  // joins: returns only once the thread has ended
 
@@ -712,6 +714,71 @@ TEST_F(PageSource, SetupStepEndsWithTheFirstChoiceOfPageSource) {
   platform.accept_connections();
   ASSERT_TRUE(run_cycle());
   EXPECT_TRUE(monitor_step_posted()) << "the reconnect monitor runs";
+}
+
+// --- A resume from sleep, the network's return --------------------------------------------------
+
+struct ReturnRow {
+  const char* name;
+  Flags flags;
+  bool load_failed;
+  std::optional<bool> page_answers;  // nothing: the shell cannot ask the page
+  bool probes_at_once;
+  Log log;  // of the event loop, after the return and what the monitor posted
+};
+
+class NetworkReturn : public PageSourceTest, public ::testing::TestWithParam<ReturnRow> {};
+
+TEST_P(NetworkReturn, ProbesAtOnceOrChecksTheLivePage) {
+  const ReturnRow& row = GetParam();
+  add_main_window(row.flags.showing_live ? kLive : kOffline, /*visible=*/false);
+  set_flags(row.flags);
+  flags.live_load_failed->store(row.load_failed);
+  shell->page_answers = row.page_answers;
+  platform.accept_connections();
+  start_monitor();
+  if (row.probes_at_once) {
+    ASSERT_TRUE(clock.wait_for_sleep(1)) << "the monitor sleeps out its interval";
+  }
+  std::this_thread::sleep_for(kMoment);
+
+  on_network_return(app, flags, settings);
+  // The clock never moves: only a probe asked for at once reaches the platform.
+  if (row.probes_at_once) {
+    ASSERT_TRUE(monitor_step_posted());
+    EXPECT_TRUE(platform.wait_for_accepted(1, 3s));
+  } else {
+    std::this_thread::sleep_for(kMoment);
+    EXPECT_EQ(platform.accepted(), 0u);
+  }
+  shell->drain();
+
+  EXPECT_EQ(shell->log(), row.log);
+  EXPECT_FALSE(shell->window_state("main").visible) << "nothing here reveals the window";
+  EXPECT_EQ(flags.manual_offline->load(), row.flags.manual_offline) << "the user's choice stands";
+}
+
+const Log kChecked = {"main.check_page_answers"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, NetworkReturn,
+    ::testing::Values(
+        ReturnRow{"OfflinePageGoesLiveAtOnce", {false, false}, false, true, true, {"main.navigate " + kLive}},
+        ReturnRow{"FailedLivePageLoadsAgainAtOnce", {false, true}, true, true, true, {"main.navigate " + kLive}},
+        ReturnRow{"AnsweringLivePageIsLeftAlone", {false, true}, false, true, false, kChecked},
+        ReturnRow{"SilentLivePageIsLoadedAgain", {false, true}, false, false, false,
+                  concat(kChecked, {"main.restart_page " + kLive})},
+        ReturnRow{"ShellThatCannotAskLeavesItAlone", {false, true}, false, std::nullopt, false, kChecked},
+        ReturnRow{"OfflineByChoiceStands", {true, false}, false, false, false, {}},
+        ReturnRow{"OfflineByChoiceWithAFailedLoadStands", {true, true}, true, false, false, {}}),
+    [](const auto& info) { return row_name(info.param.name); });
+
+TEST_F(PageSource, AReturnDuringAProbeIsAnsweredByTheNextOne) {
+  // A request made while the monitor is not asleep cuts its next sleep short.
+  flags.probe_requests->request();
+  std::stop_source never;
+  EXPECT_TRUE(flags.probe_requests->sleep_unless_asked(clock, kInterval, never.get_token()));
+  EXPECT_EQ(clock.sleeps(), 0u) << "a pending request ends the sleep before it begins";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // answers) and whose hosts file holds the test's names: ProbeByName makes it and runs this
 // binary again inside it, where the DISABLED_ProbeInNamespace rows then run.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -112,6 +114,29 @@ INSTANTIATE_TEST_SUITE_P(
         NameRow{"UnknownName", "nowhere.probe.test", {{"127.0.0.9", Platform::Accepting}}, false, 0ms, 5000ms}),
     [](const auto& info) { return std::string(info.param.name); });
 
+
+// A name server that takes queries and never answers: the resolver alone would wait its full
+// timeouts and retries (5 s each by default), the probe gives the lookup up at its own limit.
+TEST(DISABLED_SilentNameServer, BoundsTheLookup) {
+  if (!std::getenv(kNamespaceVariable)) GTEST_SKIP() << "runs inside the namespace of ProbeByName only";
+  int server = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(53);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  auto start = std::chrono::steady_clock::now();
+  bool reachable = is_platform_reachable("silent.probe.test:443");
+  auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+  close(server);
+
+  EXPECT_FALSE(reachable);
+  EXPECT_GE(took, config::kProbeLookupTimeout - 100ms);
+  EXPECT_LE(took, config::kProbeLookupTimeout + 1500ms);
+}
+
 // A network namespace of the test's own, with its resolver configuration and hosts file;
 // deleted with everything it holds on every path.
 class NetworkNamespace {
@@ -144,7 +169,7 @@ TEST(ProbeByName, RunsItsRowsInsideANetworkNamespaceOfItsOwn) {
 
   std::string self = std::filesystem::read_symlink("/proc/self/exe");
   std::string command = "ip netns exec " + netns.name() + " env " + kNamespaceVariable + "=1 " + self +
-                        " --gtest_also_run_disabled_tests --gtest_filter='Names/DISABLED_ProbeInNamespace.*'"
+                        " --gtest_also_run_disabled_tests --gtest_filter='Names/DISABLED_ProbeInNamespace.*:DISABLED_SilentNameServer.*'"
                         " --gtest_color=no 2>&1";
   FILE* child = popen(command.c_str(), "r");
   ASSERT_NE(child, nullptr);
@@ -154,7 +179,7 @@ TEST(ProbeByName, RunsItsRowsInsideANetworkNamespaceOfItsOwn) {
   int status = pclose(child);
 
   EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 6 tests."), std::string::npos) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 7 tests."), std::string::npos) << output;
   EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
 }
 

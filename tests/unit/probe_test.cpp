@@ -9,8 +9,13 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
+#include "connectivity/offline_choice_command.h"
+#include "support/connect_proxy.h"
+#include "support/recording_resolver.h"
+#include "support/scoped_env.h"
 #include "support/loopback_port.h"
 
 namespace quillomar::connectivity {
@@ -18,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
+using testing::ConnectProxy;
 using testing::LoopbackPort;
 using Clock = std::chrono::steady_clock;
 
@@ -99,6 +105,105 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeRow{"EmptyText", "127.0.0.1", Platform::Accepting, [](const LoopbackPort&) { return std::string(); },
                  false, 0ms, 300ms}),
     [](const auto& info) { return std::string(info.param.name); });
+
+
+// Through an HTTP proxy the probe is a CONNECT to the platform's name and port, which the proxy
+// must answer with a 2xx; the platform's name is never looked up by the probe itself.
+enum class ProxyState { Tunnelling, Refusing407, Down, Silent };
+
+struct ProxyRow {
+  const char* name;
+  ProxyState proxy;
+  Platform platform;
+  ProbeOutcome outcome;
+};
+
+void PrintTo(const ProxyRow& row, std::ostream* out) { *out << row.name; }
+
+class ProbeThroughProxy : public ::testing::TestWithParam<ProxyRow> {};
+
+TEST_P(ProbeThroughProxy, AnswersAsTheWayThroughTheProxyBehaves) {
+  const ProxyRow& row = GetParam();
+  LoopbackPort platform;
+  if (row.platform == Platform::Accepting) platform.accept_connections();
+  std::optional<ConnectProxy> proxy;
+  LoopbackPort unused_proxy;
+  std::string proxy_address = unused_proxy.address();
+  if (row.proxy == ProxyState::Silent) unused_proxy.go_silent();
+  if (row.proxy == ProxyState::Tunnelling || row.proxy == ProxyState::Refusing407) {
+    proxy.emplace(platform.address(), row.proxy == ProxyState::Refusing407 ? 407 : 0);
+    proxy_address = proxy->address();
+  }
+  ProxyVariables variables{{}, {}, "http://" + proxy_address, "localhost,other.quillomar.ai"};
+
+  ProbeOutcome outcome = ProbeOutcome::Reached;
+  milliseconds took = timed([&] { outcome = probe_platform("app.quillomar.ai:443", variables, {300ms, 300ms}); });
+
+  EXPECT_EQ(outcome, row.outcome);
+  EXPECT_LE(took, 2000ms);
+  if (proxy) {
+    ASSERT_EQ(proxy->requests().size(), 1u);
+    EXPECT_EQ(proxy->requests()[0], "CONNECT app.quillomar.ai:443 HTTP/1.1");
+  }
+  if (row.outcome == ProbeOutcome::Reached) {
+    auto ended = platform.wait_for_ended(1, 3s);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].bytes_received, 0u) << "the probe sends nothing through the tunnel";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, ProbeThroughProxy,
+    ::testing::Values(ProxyRow{"PlatformUp", ProxyState::Tunnelling, Platform::Accepting, ProbeOutcome::Reached},
+                      ProxyRow{"PlatformDown", ProxyState::Tunnelling, Platform::Refusing, ProbeOutcome::Unreachable},
+                      ProxyRow{"ProxyRefuses", ProxyState::Refusing407, Platform::Accepting,
+                               ProbeOutcome::ProxyRefused},
+                      ProxyRow{"ProxyDown", ProxyState::Down, Platform::Accepting, ProbeOutcome::ProxyRefused},
+                      ProxyRow{"ProxySilent", ProxyState::Silent, Platform::Accepting, ProbeOutcome::ProxyRefused}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProbeThroughProxy, BypassedHostsGoDirect) {
+  LoopbackPort platform;
+  platform.accept_connections();
+  ConnectProxy proxy("127.0.0.1:1", 407);
+  ProxyVariables variables{{}, {}, "http://" + proxy.address(), {}};
+  EXPECT_EQ(probe_platform(platform.address(), variables), ProbeOutcome::Reached);
+  EXPECT_TRUE(proxy.requests().empty());
+}
+
+
+// The program's probe reads the environment, as the web engine does, and keeps its outcome for the
+// offline page, which asks whether the proxy refused.
+TEST(ProbeThroughProxy, TheOfflinePageLearnsWhenTheProxyRefused) {
+  LoopbackPort platform;
+  platform.accept_connections();
+  ConnectProxy refusing(platform.address(), 403);
+  ConnectProxy tunnelling(platform.address());
+  testing::EnvVarGuard all("all_proxy", std::nullopt), upper_all("ALL_PROXY", std::nullopt);
+  testing::EnvVarGuard no("no_proxy", std::nullopt), upper_no("NO_PROXY", std::nullopt);
+  testing::EnvVarGuard pac("auto_proxy", std::nullopt), upper_pac("AUTO_PROXY", std::nullopt);
+  auto handler = with_proxy_refusal_command(nullptr);
+  auto ask = [&] {
+    auto answer = std::make_shared<testing::Recording>();
+    EXPECT_TRUE(handler(shell::Invoke{"is_proxy_refusing", "{}", answer}));
+    return answer->wait();
+  };
+
+  {
+    testing::EnvVarGuard proxy("https_proxy", "http://" + refusing.address());
+    EXPECT_FALSE(is_platform_reachable("app.quillomar.ai:443", 500ms));
+    EXPECT_EQ(last_probe_outcome(), ProbeOutcome::ProxyRefused);
+    EXPECT_EQ(ask(), "resolve true");
+  }
+  {
+    testing::EnvVarGuard proxy("HTTPS_PROXY", "http://" + tunnelling.address());
+    testing::EnvVarGuard lower("https_proxy", std::nullopt);
+    EXPECT_TRUE(is_platform_reachable("app.quillomar.ai:443", 500ms));
+    EXPECT_EQ(ask(), "resolve false");
+    EXPECT_EQ(tunnelling.requests(), std::vector<std::string>{"CONNECT app.quillomar.ai:443 HTTP/1.1"});
+  }
+  EXPECT_FALSE(handler(shell::Invoke{"check_online_status", "{}", std::make_shared<testing::Recording>()}));
+}
 
 // Installs a handler that interrupts system calls (no SA_RESTART) and restores the old one.
 class InterruptingSignal {

@@ -47,6 +47,7 @@ class Run : public ::testing::Test {
   RunSettings settings() {
     RunSettings settings = RunSettings::built_in();
     settings.guard_address = testing::loopback_address(guard_port);
+    settings.user_guard_folder = "";
     settings.probe_address = platform.address();
     return settings;
   }
@@ -209,8 +210,27 @@ TEST_F(Run, FirstLaunchListensForLaterLaunches) {
 
   auto later_launch = testing::connect_loopback(guard_port);
   ASSERT_TRUE(later_launch);
-  later_launch.reset();
+  EXPECT_EQ(testing::read_until_closed(later_launch.get(), std::chrono::seconds(5)), "");
   EXPECT_TRUE(testing::wait_until([&] { return shell->window_state("main").visible; }, std::chrono::seconds(5)));
+}
+
+TEST_F(Run, GuardPortIsClaimedBeforeTheBackendLoads) {
+  bool claimed_before = false;
+  BackendLoader loader = [&]() -> std::unique_ptr<shell::Backend> {
+    claimed_before = testing::is_listening(guard_port);
+    return std::make_unique<FakeBackend>(shell);
+  };
+  run(settings(), loader);
+  EXPECT_TRUE(claimed_before);
+}
+
+TEST_F(Run, HiddenSecondLaunchEndsWithoutWakingTheRunningCopy) {
+  auto running_copy = testing::bind_loopback(guard_port, 8);
+  ASSERT_TRUE(running_copy);
+  RunSettings hidden = settings();
+  hidden.start_hidden = true;
+  EXPECT_EXIT(run(hidden, loader()), ::testing::ExitedWithCode(0), "^$");
+  EXPECT_FALSE(testing::accept_within(running_copy.get(), std::chrono::milliseconds(300)));
 }
 
 TEST_F(Run, FailedSetupStepIsFatal) {

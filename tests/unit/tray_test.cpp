@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "single_instance/guard_check.h"
+
 #include "app/setup.h"
 #include "base/fatal.h"
 #include "commands/command_registry.h"
@@ -348,11 +350,14 @@ TEST_F(Tray, SetupStepStartsTheCheckItemInTheFileAnswer) {
 
 TEST_F(Tray, SetupStepFailsWhenTheTrayCannotBeMadeAfterTheFileAndTheGuardListener) {
   shell->fail_creation = "tray_icon.create";
+  // The guard as the start claimed it.
+  threads->claimed_guard = single_instance::guard_check({settings.guard_address, "", single_instance::kSocketTable}, false);
   shell::Status status = app::setup_step(shell->handle(), settings, flags, threads);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().description, "tray_icon.create failed");
   EXPECT_EQ(file_run_at_load(), true);
-  EXPECT_TRUE(testing::wait_until([&] { return testing::is_listening(guard_port); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(threads->guard_listener.has_value());
+  EXPECT_TRUE(testing::is_listening(guard_port));
 }
 
 TEST_F(Tray, FailedTrayEndsTheProcessWithStatus101) {

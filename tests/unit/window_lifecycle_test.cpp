@@ -113,7 +113,9 @@ TEST_F(WindowLifecycle, TrayHostThatAppearsLaterBringsHidingBack) {
 
 TEST(HiddenStart, OnlyTheMainWindowStartsHidden) {
   config::Context context;
-  context.windows = {{.label = "main"}, {.label = "other"}};
+  context.windows.resize(2);
+  context.windows[0].label = "main";
+  context.windows[1].label = "other";
   start_main_window_hidden(context);
   EXPECT_FALSE(context.windows[0].visible);
   EXPECT_TRUE(context.windows[1].visible);

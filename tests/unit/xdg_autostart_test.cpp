@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "app/setup.h"
+#include "base/xdg_folders.h"
 #include "login_agent/launch_at_login.h"
+#include "support/desktop_entry_reader.h"
 #include "support/fake_shell.h"
 #include "support/loopback.h"
 #include "support/loopback_port.h"
@@ -22,17 +28,32 @@ using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
 
-std::string entry_text(const std::string& exec, bool on) {
-  return "[Desktop Entry]\n"
-         "Type=Application\n"
-         "Version=1.4\n"
-         "Name=Quillomar\n"
-         "Comment=Starts Quillomar in the tray at login\n"
-         "Exec=" + exec + " --hidden\n"
-         "Icon=io.quillomar.desktop\n"
-         "Terminal=false\n"
-         "Hidden=" + (on ? "false" : "true") + "\n"
-         "X-GNOME-Autostart-enabled=" + (on ? "true" : "false") + "\n";
+// What a desktop reads from the entry text: the keys of its main group and Exec's argument list.
+testing::DesktopEntry read_entry(const std::optional<std::string>& text) {
+  if (!text) {
+    ADD_FAILURE() << "no entry";
+    return {};
+  }
+  auto entry = testing::read_desktop_entry(*text);
+  if (!entry) {
+    ADD_FAILURE() << "GLib refuses the entry:\n" << *text;
+    return {};
+  }
+  return *entry;
+}
+
+// The entry starts program hidden at login when on, and is switched off (but kept) otherwise.
+void expect_entry(const std::optional<std::string>& text, const std::string& program, bool on) {
+  testing::DesktopEntry entry = read_entry(text);
+  EXPECT_EQ(entry.exec, (std::vector<std::string>{program, "--hidden"}));
+  EXPECT_EQ(entry.keys["TryExec"], program);
+  EXPECT_EQ(entry.keys["Type"], "Application");
+  EXPECT_EQ(entry.keys["Name"], "Quillomar");
+  EXPECT_EQ(entry.keys["Icon"], "io.quillomar.desktop");
+  EXPECT_EQ(entry.keys["Terminal"], "false");
+  EXPECT_EQ(entry.keys["Hidden"], on ? "false" : "true");
+  EXPECT_EQ(entry.keys["X-GNOME-Autostart-enabled"], on ? "true" : "false");
+  EXPECT_EQ(autostart_entry_state(text), on ? EntryState::Enabled : EntryState::Disabled);
 }
 
 std::string this_executable() { return fs::read_symlink("/proc/self/exe").string(); }
@@ -49,9 +70,9 @@ struct PathRow {
 class EntryPath : public ::testing::TestWithParam<PathRow> {};
 
 TEST_P(EntryPath, FollowsTheBaseDirectoryRules) {
-  EnvVarGuard home("HOME", GetParam().home);
-  EnvVarGuard config("XDG_CONFIG_HOME", GetParam().config_home);
-  EXPECT_EQ(xdg_autostart_entry_path(), GetParam().expected);
+  const base::xdg::Environment env{.home = GetParam().home.value_or(""),
+                                   .config_home = GetParam().config_home.value_or("")};
+  EXPECT_EQ(xdg_autostart_entry_path(env), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathRow{"ConfigHomeEmpty", "/home/ann", "", "/home/ann/.config/autostart/io.quillomar.desktop.desktop"},
         PathRow{"ConfigHomeRelativeIsIgnored", "/home/ann", "cfg",
                 "/home/ann/.config/autostart/io.quillomar.desktop.desktop"},
-        PathRow{"ConfigHomeNotUtf8IsIgnored", "/home/ann", "/cfg\xff",
-                "/home/ann/.config/autostart/io.quillomar.desktop.desktop"},
+        PathRow{"ConfigHomeNotUtf8IsAFolderLikeAnyOther", "/home/ann", "/cfg\xff",
+                "/cfg\xff/autostart/io.quillomar.desktop.desktop"},
         PathRow{"HomeWithSlash", "/home/ann/", std::nullopt,
                 "/home/ann/.config/autostart/io.quillomar.desktop.desktop"},
         PathRow{"ConfigHomeWithoutHome", std::nullopt, "/cfg", "/cfg/autostart/io.quillomar.desktop.desktop"},
@@ -112,10 +133,18 @@ INSTANTIATE_TEST_SUITE_P(
         ExecRow{"Empty", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EntryText, HoldsTheTenLinesForEachChoice) {
-  EXPECT_EQ(autostart_entry_text(true, "/opt/Quill App/q"), entry_text("\"/opt/Quill App/q\"", true));
-  EXPECT_EQ(autostart_entry_text(false, "/usr/bin/quillomar-desktop"),
-            entry_text("/usr/bin/quillomar-desktop", false));
+// Every path exec_argument accepts comes back whole from a desktop's reading of the entry.
+TEST_P(ExecArgument, ReadsBackAsTheProgramItNames) {
+  if (!GetParam().expected) return;
+  expect_entry(autostart_entry_text(true, GetParam().path), GetParam().path, true);
+  expect_entry(autostart_entry_text(false, GetParam().path), GetParam().path, false);
+}
+
+TEST(EntryText, PassesTheDesktopEntryValidator) {
+  TempDir folder;
+  const fs::path file = folder.path() / "io.quillomar.desktop.desktop";
+  write_file(file, autostart_entry_text(true, "/opt/Quill App/q"));
+  EXPECT_EQ(std::system(("desktop-file-validate '" + file.string() + "' >&2").c_str()), 0);
 }
 
 // --- What an entry says ----------------------------------------------------------------------
@@ -134,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, State,
     ::testing::Values(
         StateRow{"NoFile", std::nullopt, EntryState::Missing},
-        StateRow{"WrittenOn", entry_text("/q", true), EntryState::Enabled},
-        StateRow{"WrittenOff", entry_text("/q", false), EntryState::Disabled},
+        StateRow{"WrittenOn", autostart_entry_text(true, "/q"), EntryState::Enabled},
+        StateRow{"WrittenOff", autostart_entry_text(false, "/q"), EntryState::Disabled},
         StateRow{"HiddenTrue", "[Desktop Entry]\nExec=/q\nHidden=true\n", EntryState::Disabled},
         StateRow{"GnomeDisabled", "[Desktop Entry]\nExec=/q\nX-GNOME-Autostart-enabled=false\n", EntryState::Disabled},
         StateRow{"GnomeDisabledOverOurHiddenFalse",
@@ -220,7 +249,7 @@ class LaunchAtLogin : public ::testing::Test {
 
 TEST_F(LaunchAtLogin, FirstStartWritesTheEntryOnWithThisExecutableAndTheRecord) {
   EXPECT_TRUE(start());
-  EXPECT_EQ(entry_file(), entry_text(this_executable(), true));
+  expect_entry(entry_file(), this_executable(), true);
   EXPECT_TRUE(fs::exists(record));
   EXPECT_TRUE(agent_on());
   // Nothing else is left in the autostart folder: the entry was renamed into place.
@@ -232,7 +261,7 @@ TEST_F(LaunchAtLogin, EntryRemovedByTheUserStaysRemovedInSpiritAndTheItemStartsO
   fs::remove(entry);
   EXPECT_FALSE(start());
   EXPECT_FALSE(agent_on());
-  EXPECT_EQ(entry_file(), entry_text(this_executable(), false));
+  expect_entry(entry_file(), this_executable(), false);
 }
 
 struct UserEdit {
@@ -252,7 +281,7 @@ TEST_P(LaunchAtLoginUserOff, IsNotOverruledAtTheNextStart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, LaunchAtLoginUserOff,
-    ::testing::Values(UserEdit{"GnomeSwitch", entry_text("/usr/bin/quillomar-desktop", true) +
+    ::testing::Values(UserEdit{"GnomeSwitch", autostart_entry_text(true, "/usr/bin/quillomar-desktop") +
                                                   "X-GNOME-Autostart-enabled=false\n"},
                       UserEdit{"HiddenTrue", "[Desktop Entry]\nType=Application\nExec=/q\nHidden=true\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -263,27 +292,27 @@ TEST_F(LaunchAtLogin, EntryTurnedOnInTheDesktopSettingsWins) {
   write_file(entry, "[Desktop Entry]\nType=Application\nExec=/q\nX-GNOME-Autostart-enabled=true\n");
   EXPECT_TRUE(start());
   EXPECT_TRUE(agent_on());
-  EXPECT_EQ(entry_file(), entry_text(this_executable(), true));
+  expect_entry(entry_file(), this_executable(), true);
 }
 
 TEST_F(LaunchAtLogin, CopyThatKeptOnlyTheLoginAgentFileKeepsItsAnswer) {
   set_autostart_enabled(true);
   EXPECT_TRUE(start());
-  EXPECT_EQ(entry_file(), entry_text(this_executable(), true));
+  expect_entry(entry_file(), this_executable(), true);
   fs::remove_all(home.path() / ".config");
   fs::remove_all(home.path() / ".local");
   set_autostart_enabled(false);
   EXPECT_FALSE(start());
-  EXPECT_EQ(entry_file(), entry_text(this_executable(), false));
+  expect_entry(entry_file(), this_executable(), false);
 }
 
 TEST_F(LaunchAtLogin, CheckItemWritesBothFilesEachWay) {
   ASSERT_TRUE(start());
   shell->pick_menu_item("autostart");
-  EXPECT_EQ(entry_file(), entry_text(this_executable(), false));
+  expect_entry(entry_file(), this_executable(), false);
   EXPECT_FALSE(agent_on());
   shell->pick_menu_item("autostart");
-  EXPECT_EQ(entry_file(), entry_text(this_executable(), true));
+  expect_entry(entry_file(), this_executable(), true);
   EXPECT_TRUE(agent_on());
 }
 
@@ -291,40 +320,94 @@ TEST_F(LaunchAtLogin, ConfigHomeIsFollowed) {
   TempDir config;
   EnvVarGuard config_home("XDG_CONFIG_HOME", config.str());
   start();
-  EXPECT_EQ(read_file(config.path() / "autostart/io.quillomar.desktop.desktop"), entry_text(this_executable(), true));
+  expect_entry(read_file(config.path() / "autostart/io.quillomar.desktop.desktop"), this_executable(), true);
   EXPECT_FALSE(fs::exists(entry));
 }
 
 struct ProgramRow {
   const char* name;
   std::optional<std::string> path;
-  std::string exec;
+  std::string program;
 };
 
 class EntryProgram : public LaunchAtLogin, public ::testing::WithParamInterface<ProgramRow> {};
 
 TEST_P(EntryProgram, IsTheRunningExecutableOrTheInstalledPath) {
   write_launch_at_login(true, [path = GetParam().path] { return path; });
-  EXPECT_EQ(entry_file(), entry_text(GetParam().exec, true));
+  expect_entry(entry_file(), GetParam().program, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, EntryProgram,
-    ::testing::Values(ProgramRow{"Absolute", "/opt/q app/q", "\"/opt/q app/q\""},
+    ::testing::Values(ProgramRow{"Absolute", "/opt/q app/q", "/opt/q app/q"},
+                      // After an upgrade the loader names the replaced file so; the new one is there.
+                      ProgramRow{"ReplacedWhileRunning", this_executable() + " (deleted)", this_executable()},
+                      ProgramRow{"RemovedWhileRunning", "/opt/gone/q (deleted)", "/usr/bin/quillomar-desktop"},
                       ProgramRow{"Unknown", std::nullopt, "/usr/bin/quillomar-desktop"},
                       ProgramRow{"Relative", "build/q", "/usr/bin/quillomar-desktop"},
                       ProgramRow{"NotUtf8", "/opt/\xff/q", "/usr/bin/quillomar-desktop"},
                       ProgramRow{"UnwritableControlCharacter", "/opt/a\rb/q", "/usr/bin/quillomar-desktop"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LaunchAtLogin, LinkedEntryIsReplacedAtItsTarget) {
+// The user's own lines, as a desktop's settings or a dotfiles folder leave them.
+const std::string kUserLines =
+    "# kept in my dotfiles\n"
+    "[Desktop Entry]\n"
+    "Type=Application\n"
+    "Name=Quillomar\n"
+    "Name[de]=Quillomar (Anmeldung)\n"
+    "Exec=/old/place/quillomar-desktop --hidden\n"
+    "X-GNOME-Autostart-Delay=30\n"
+    "Exec=/repeated\n"
+    "\n"
+    "[Desktop Action extra]\n"
+    "Name=Something of mine\n";
+
+std::vector<std::string> user_lines() {
+  return {"# kept in my dotfiles", "Name[de]=Quillomar (Anmeldung)", "X-GNOME-Autostart-Delay=30",
+          "[Desktop Action extra]", "Name=Something of mine"};
+}
+
+void expect_user_lines(const std::optional<std::string>& text) {
+  ASSERT_TRUE(text);
+  for (const std::string& line : user_lines()) EXPECT_NE(text->find(line + "\n"), std::string::npos) << line;
+  testing::DesktopEntry entry = read_entry(text);
+  EXPECT_EQ(entry.keys["X-GNOME-Autostart-Delay"], "30");
+  EXPECT_EQ(entry.groups, (std::vector<std::string>{"Desktop Entry", "Desktop Action extra"}));
+}
+
+TEST_F(LaunchAtLogin, StartAndCheckItemSetOnlyTheProgramsKeys) {
+  write_file(entry, kUserLines);
+  EXPECT_TRUE(start());
+  expect_entry(entry_file(), this_executable(), true);
+  expect_user_lines(entry_file());
+  shell->pick_menu_item("autostart");
+  expect_entry(entry_file(), this_executable(), false);
+  expect_user_lines(entry_file());
+}
+
+TEST_F(LaunchAtLogin, EntryThatSaysItAlreadyIsNotWrittenAgain) {
+  write_file(entry, kUserLines);
+  ASSERT_TRUE(start());
+  const auto written = fs::last_write_time(entry);
+  struct stat before {};
+  ASSERT_EQ(::stat(entry.c_str(), &before), 0);
+  ASSERT_TRUE(start());
+  struct stat after {};
+  ASSERT_EQ(::stat(entry.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino) << "the entry was replaced";
+  EXPECT_EQ(fs::last_write_time(entry), written);
+}
+
+TEST_F(LaunchAtLogin, LinkedEntryIsWrittenAtItsTargetKeepingTheUsersLines) {
   TempDir dotfiles;
-  write_file(dotfiles.path() / "quillomar.desktop", "[Desktop Entry]\nExec=/q\n");
+  write_file(dotfiles.path() / "quillomar.desktop", kUserLines);
   fs::create_directories(entry.parent_path());
   fs::create_symlink(dotfiles.path() / "quillomar.desktop", entry);
   start();
   EXPECT_TRUE(fs::is_symlink(entry));
-  EXPECT_EQ(read_file(dotfiles.path() / "quillomar.desktop"), entry_text(this_executable(), true));
+  expect_entry(read_file(dotfiles.path() / "quillomar.desktop"), this_executable(), true);
+  expect_user_lines(read_file(dotfiles.path() / "quillomar.desktop"));
 }
 
 TEST_F(LaunchAtLogin, FailedEntryWriteLeavesNoRecord) {

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// Which way the web engine takes to an https address when its proxy comes from the environment,
+// so that a connection of the program's own (the reachability probe) goes the same way. The engine reads auto_proxy, all_proxy,
+// https_proxy and no_proxy, each in lower case and else in upper case: all_proxy serves every
+// scheme, else https_proxy serves https; no_proxy lists hosts that go direct.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quillomar::base {
+
+struct ProxyVariables {
+  std::string auto_proxy;   // a proxy auto-configuration address
+  std::string all_proxy;
+  std::string https_proxy;
+  std::string no_proxy;
+};
+
+// The variables of this process's environment.
+ProxyVariables proxy_variables_from_environment();
+
+// Whether any of them names a proxy or a proxy auto-configuration.
+bool names_a_proxy(const ProxyVariables& variables);
+
+struct ProxyRoute {
+  enum class Kind {
+    Direct,      // a TCP connection to the address itself
+    Http,        // an HTTP proxy: a CONNECT to the address through it
+    Unprobed,    // a proxy the probe does not speak (SOCKS, TLS to the proxy): reached only
+    AutoConfig,  // a proxy auto-configuration script decides, which the probe does not run
+  };
+  Kind kind = Kind::Direct;
+  std::string proxy_host;  // without brackets; empty when Direct or AutoConfig
+  std::uint16_t proxy_port = 0;
+
+  bool operator==(const ProxyRoute&) const = default;
+};
+
+// The route to host:port (an https address). no_proxy entries are separated by commas or
+// semicolons, with spaces around them ignored: "*" bypasses every host; any other entry is a host
+// suffix, matched without regard to case ("example.com" also matches "www.example.com", as the
+// engine reads it; "*" inside an entry matches any run of characters), and an entry with
+// ":port" bypasses only that port. localhost, names under .localhost and loopback addresses
+// always go direct. A proxy is "[scheme://][user:password@]host[:port][/]": no scheme or http
+// (port 80 by default) is an HTTP proxy; https, socks, socks4 and socks5 are proxies the probe
+// only reaches; an entry that does not parse means no proxy.
+ProxyRoute proxy_route_for(const ProxyVariables& variables, std::string_view host, std::uint16_t port);
+
+}  // namespace quillomar::base

@@ -1,0 +1,43 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""A stand-in for the desktop portal's proxy resolver on the session bus: owns
+org.freedesktop.portal.Desktop and answers org.freedesktop.portal.ProxyResolver.Lookup(uri) with the
+one proxy given, writing each asked address as "lookup <uri>". Prints "ready" once it owns the name.
+
+usage: proxy_portal.py PROXY_URI
+"""
+import sys
+
+import dbus
+import dbus.mainloop.glib
+import dbus.service
+from gi.repository import GLib
+
+NAME = "org.freedesktop.portal.Desktop"
+PATH = "/org/freedesktop/portal/desktop"
+RESOLVER = "org.freedesktop.portal.ProxyResolver"
+
+
+class Portal(dbus.service.Object):
+    def __init__(self, bus, proxy):
+        super().__init__(bus, PATH)
+        self.proxy = proxy
+
+    @dbus.service.method(RESOLVER, in_signature="s", out_signature="as")
+    def Lookup(self, uri):
+        print("lookup", uri, flush=True)
+        return [self.proxy]
+
+
+def main():
+    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    name = dbus.service.BusName(NAME, bus)
+    Portal(bus, sys.argv[1])
+    print("ready", flush=True)
+    GLib.MainLoop().run()
+    del name
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,78 @@
+# SPDX-License-Identifier: MIT
+"""Behind a mandatory proxy: the platform's name leads nowhere (nothing listens where it resolves)
+and a CONNECT proxy on loopback is the only way to the platform. The reachability probe goes the
+way the web view goes: with https_proxy set it asks the proxy for a tunnel and the live page is
+shown; without it, the offline page."""
+import subprocess
+import sys
+import threading
+
+import pytest
+
+from conftest import HERE, LIVE_URL, OFFLINE_URL, _kill, wait_for
+from page_input import wait_loaded
+
+PROXY = "127.0.0.1:3128"
+
+
+class Proxy:
+    def __init__(self, netns, upstream):
+        self.proc = netns.popen([sys.executable, "-u", str(HERE / "connect_proxy.py"), PROXY, upstream],
+                                stdout=subprocess.PIPE, text=True)
+        assert self.proc.stdout.readline().strip() == "ready"
+        self.requests = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            if line.startswith("request "):
+                self.requests.append(line.split(" ", 1)[1].strip())
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+@pytest.fixture
+def proxy(netns, platform):
+    # The platform answers on 127.0.0.2 only; its names resolve to 127.0.0.1, where nothing listens.
+    platform.up(host="127.0.0.2")
+    p = Proxy(netns, "127.0.0.2:443")
+    try:
+        yield p
+    finally:
+        p.stop()
+
+
+@pytest.mark.parametrize("variable", ["https_proxy", "HTTPS_PROXY", "all_proxy", None])
+def test_the_probe_goes_through_the_proxy_of_the_environment(launch, proxy, variable):
+    app = launch(extra_env={variable: f"http://{PROXY}", "no_proxy": "localhost,127.0.0.1"} if variable else {})
+    if variable is None:
+        app.wait_url(OFFLINE_URL)
+        assert proxy.requests == []
+        return
+    app.wait_url(LIVE_URL)
+    wait_loaded(app.devtools())
+    assert app.devtools().evaluate("location.href", await_promise=False) == ("ok", LIVE_URL)
+    wait_for(lambda: "CONNECT app.quillomar.ai:443 HTTP/1.1" in proxy.requests, 10, message="a CONNECT at the proxy")
+
+
+def test_the_desktops_proxy_from_the_portal_serves_both(launch, desktop, proxy):
+    """GNOME's settings reach neither the engine nor the probe by themselves: the portal answers."""
+    portal = subprocess.Popen([sys.executable, "-u", str(HERE / "proxy_portal.py"), f"http://{PROXY}"],
+                              env=desktop.env, stdout=subprocess.PIPE, text=True, start_new_session=True)
+    try:
+        assert portal.stdout.readline().strip() == "ready"
+        app = launch(extra_env={"XDG_CURRENT_DESKTOP": "GNOME"})
+        app.wait_url(LIVE_URL)
+        wait_loaded(app.devtools())
+        assert portal.stdout.readline().strip() == f"lookup {LIVE_URL}"
+        wait_for(lambda: "CONNECT app.quillomar.ai:443 HTTP/1.1" in proxy.requests, 10,
+                 message="a CONNECT at the proxy")
+    finally:
+        _kill(portal)
+
+
+def test_a_platform_listed_in_no_proxy_is_probed_directly(launch, proxy):
+    app = launch(extra_env={"https_proxy": f"http://{PROXY}", "no_proxy": "quillomar.ai"})
+    app.wait_url(OFFLINE_URL)
