@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The menu family's items: what a page reads and changes of one item of a menu it made (text,
 // enabled and checked state, accelerator, icon), the item named by its id.
+#include <functional>
+#include <utility>
+
 #include "commands/page_families.h"
 #include "commands/page_limits.h"
 
