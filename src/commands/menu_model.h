@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Menus that pages build, as plain data: items, key combinations, reading item descriptions from
+// Menus that pages build, as plain data: items, reading item descriptions from
 // a call's arguments and describing items back. The desktop backend shows what this holds.
 #pragma once
 
@@ -13,6 +13,7 @@
 
 #include "base/json.h"
 #include "bridge/call_arguments.h"
+#include "commands/accelerator.h"
 #include "config/context.h"
 
 namespace quillomar::shell {
@@ -28,27 +29,6 @@ enum class MenuItemKind { Plain, Check, Submenu, Separator, Predefined };
 
 // What a predefined item does to the web view of the page that made it.
 enum class EditAction { Undo, Redo, Cut, Copy, Paste, SelectAll };
-
-// A key combination of a menu item. Modifiers are Ctrl, Alt, Shift and Super; "CmdOrCtrl" is Ctrl
-// here. key is one of: a letter "A"-"Z", a digit "0"-"9", "F1"-"F24", or one of "Space", "Tab",
-// "Enter", "Escape", "Backspace", "Delete", "Insert", "Home", "End", "PageUp", "PageDown", "Up",
-// "Down", "Left", "Right", "Plus", "Minus", "Equal", "Comma", "Period", "Slash", "Semicolon",
-// "Quote", "BracketLeft", "BracketRight", "Backslash", "Backquote".
-struct Accelerator {
-  bool ctrl = false;
-  bool alt = false;
-  bool shift = false;
-  bool super = false;
-  std::string key;
-  bool operator==(const Accelerator&) const = default;
-
-  // "Ctrl+Alt+Shift+Super+Key" with the modifiers that are set.
-  std::string text() const;
-};
-
-// Modifiers and a key joined by "+", letter case ignored: "CmdOrCtrl+Shift+s", "alt+F4", "Ctrl++"
-// (the plus key). Punctuation keys may be given as the character itself ("Ctrl+-").
-std::optional<Accelerator> parse_accelerator(std::string_view text);
 
 struct MenuItemModel {
   MenuItemKind kind = MenuItemKind::Plain;
@@ -101,5 +81,9 @@ json::Value describe_menu_items(const std::vector<MenuItemModel>& items);
 std::vector<MenuItemModel> default_menu_items();
 
 std::string_view edit_action_name(EditAction action);  // "undo", "select_all", …
+
+// How messages name a menu and an item: "menu 3", "item \"save\"".
+std::string menu_named(ResourceId id);
+std::string quoted_item(const MenuItemModel& item);
 
 }  // namespace quillomar::shell

@@ -70,7 +70,6 @@ base::Result<Context> build_context(CommandList commands) {
   c.default_window_icon = RgbaImage{32, 32, {pixels.begin(), pixels.end()}};
   c.app_icon_icns = icon_icns();
   c.packaged_pages = packaged_page_files();
-  c.config_dir = QUILLOMAR_CONFIG_DIR;
   c.page_permissions = std::move(permissions.value());
   return c;
 }

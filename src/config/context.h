@@ -43,7 +43,6 @@ struct WindowConfig {
   bool visible = true;
   bool focus = true;
   bool resizable = true;
-  bool zoom_hotkeys = false;
 };
 
 // An image already decoded: width x height pixels, four bytes each (R, G, B, A).
@@ -64,7 +63,6 @@ struct Context {
   // The bundle icon compiled into the program; only macOS reads it, so it is not copied.
   std::span<const std::uint8_t> app_icon_icns;
   std::map<std::string, std::string> packaged_pages;  // path -> content: the offline page's files
-  std::string config_dir;
   PagePermissions page_permissions;  // the grant and the command table resolved from it
 };
 

@@ -32,7 +32,6 @@ inline constexpr std::array<std::string_view, 2> kPlatformOriginPatterns = {
 inline constexpr std::string_view kLocalScheme = "quill";
 // The application runs in development mode: its base address is the live chat page.
 inline constexpr std::string_view kDevelopmentUrl = kLiveUrl;
-inline constexpr std::string_view kPackagedPageDir = "./dist";
 
 // Single-instance guard.
 inline constexpr std::string_view kInstanceGuardAddress = "127.0.0.1:45981";
@@ -58,12 +57,6 @@ inline constexpr int kMainWindowMinHeight = 600;
 // 0xRRGGBB.
 inline constexpr std::uint32_t kWindowBackgroundLight = 0xf6f7f9;
 inline constexpr std::uint32_t kWindowBackgroundDark = 0x14171c;
-
-// Icons, in the order the configuration lists them.
-inline constexpr std::array<std::string_view, 6> kIconFiles = {
-    "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-    "icons/icon.png",  "icons/icon.ico",    "icons/icon.icns",
-};
 
 // Tray.
 inline constexpr std::string_view kTrayTooltip = "Quillomar Desktop";

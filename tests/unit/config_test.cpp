@@ -55,7 +55,6 @@ TEST(BuiltInContext, HoldsTheConfiguration) {
   EXPECT_EQ(w.min_width, 420);
   EXPECT_EQ(w.min_height, 600);
   EXPECT_TRUE(w.center && w.visible && w.focus && w.resizable);
-  EXPECT_FALSE(w.zoom_hotkeys);
 
   // The window opens on the development address, which is the live chat page.
   EXPECT_EQ(resolve_start_page(c, w), kLiveUrl);

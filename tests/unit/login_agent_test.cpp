@@ -11,7 +11,6 @@
 #include <functional>
 
 #include "app/setup.h"
-#include "base/utf8.h"
 #include "support/fake_shell.h"
 #include "support/loopback.h"
 #include "support/loopback_port.h"
@@ -484,33 +483,6 @@ TEST_F(SetupStepLoginAgent, LaterStartFromTheSamePlaceLeavesTheFileAsItIs) {
   EXPECT_EQ(second.st_ino, first.st_ino);
   EXPECT_EQ(read_file(file), expected_text(this_executable(), "true"));
 }
-
-// --- UTF-8 ---------------------------------------------------------------------------------
-
-struct Utf8Row {
-  std::string name;
-  std::string bytes;
-  bool valid;
-};
-
-void PrintTo(const Utf8Row& row, std::ostream* out) { *out << row.name; }
-
-class Utf8 : public ::testing::TestWithParam<Utf8Row> {};
-
-TEST_P(Utf8, AcceptsWellFormedTextOnly) { EXPECT_EQ(base::utf8::is_valid(GetParam().bytes), GetParam().valid); }
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Utf8,
-    ::testing::Values(Utf8Row{"Empty", "", true}, Utf8Row{"Ascii", "/Users/ann", true},
-                      Utf8Row{"TwoBytes", "\xc3\xa5", true}, Utf8Row{"ThreeBytes", "\xe2\x9c\x8e", true},
-                      Utf8Row{"FourBytes", "\xf0\x9f\x98\x80", true}, Utf8Row{"Highest", "\xf4\x8f\xbf\xbf", true},
-                      Utf8Row{"AboveHighest", "\xf4\x90\x80\x80", false},
-                      Utf8Row{"LoneContinuation", "\x80", false}, Utf8Row{"OverlongSlash", "\xc0\xaf", false},
-                      Utf8Row{"OverlongThree", "\xe0\x80\xaf", false}, Utf8Row{"OverlongFour", "\xf0\x80\x80\xaf", false},
-                      Utf8Row{"Surrogate", "\xed\xa0\x80", false}, Utf8Row{"CutAtEnd", "ab\xe2\x9c", false},
-                      Utf8Row{"BadContinuation", "\xe2\x28\xa1", false}, Utf8Row{"InvalidByte", "\xff", false},
-                      Utf8Row{"NulIsText", std::string("a\0b", 3), true}),
-    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quillomar::login_agent

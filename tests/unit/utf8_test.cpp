@@ -33,7 +33,9 @@ TEST_P(Utf8Reading, CheckAndJsonWriterAgree) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Utf8Reading,
     ::testing::Values(
+        Utf8Case{"empty", "", true, ""},
         Utf8Case{"ascii", "plain", true, "plain"},
+        Utf8Case{"nul_is_text", std::string("a\0b", 3), true, "a\\u0000b"},
         Utf8Case{"two_bytes", "\xC3\xA9", true, "\xC3\xA9"},
         Utf8Case{"three_bytes", "\xE2\x9C\x93", true, "\xE2\x9C\x93"},
         Utf8Case{"four_bytes", "\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
@@ -49,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         Utf8Case{"above_largest", "\xF4\x90\x80\x80", false, kBad + kBad + kBad + kBad},
         Utf8Case{"lone_continuation", "a\x80" "b", false, "a" + kBad + "b"},
         Utf8Case{"cut_three_before_ascii", "\xE2\x9C" "A", false, kBad + "A"},
-        Utf8Case{"cut_four_at_end", "x\xF0\x9F\x98", false, "x" + kBad}),
+        Utf8Case{"cut_four_at_end", "x\xF0\x9F\x98", false, "x" + kBad},
+        Utf8Case{"bad_continuation", "\xE2\x28\xA1", false, kBad + "(" + kBad}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
