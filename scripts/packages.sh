@@ -6,6 +6,7 @@ BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libxcb1-dev
   nlohmann-json3-dev
+  libpacparser-dev  # runs proxy auto-configuration scripts for the reachability probe
   qt6-webengine-dev-tools hunspell-en-us  # converts the US English spelling dictionary at build time
   dpkg-dev file
 )

@@ -46,31 +46,6 @@ bool matches(std::string_view pattern, std::string_view text) {
   return !text.empty() && pattern.front() == text.front() && matches(pattern.substr(1), text.substr(1));
 }
 
-// "host", "host:port", "[v6]" or "[v6]:port"; the port is nullopt when none is given.
-struct HostAndPort {
-  std::string_view host;
-  std::optional<std::uint16_t> port;
-  bool valid = true;
-};
-
-HostAndPort split_host_port(std::string_view text) {
-  if (!text.empty() && text.front() == '[') {
-    auto close = text.find(']');
-    if (close == std::string_view::npos) return {{}, {}, false};
-    HostAndPort result{text.substr(1, close - 1), {}, true};
-    std::string_view rest = text.substr(close + 1);
-    if (rest.empty()) return result;
-    if (rest.front() != ':' || !(result.port = parse_port(rest.substr(1)))) result.valid = false;
-    return result;
-  }
-  auto colon = text.rfind(':');
-  if (colon == std::string_view::npos) return {text, {}, true};
-  if (text.find(':') != colon) return {text, {}, true};  // a bare IPv6 address
-  HostAndPort result{text.substr(0, colon), parse_port(text.substr(colon + 1)), true};
-  result.valid = result.port.has_value();
-  return result;
-}
-
 bool always_direct(const std::string& host) {
   return host == "localhost" || (host.size() > 10 && host.ends_with(".localhost")) || host.starts_with("127.") ||
          host == "::1";
@@ -88,6 +63,12 @@ bool bypassed(std::string_view no_proxy, const std::string& host, std::uint16_t 
     if (matches(pattern, host)) return true;
   }
   return false;
+}
+
+ProxyRoute proxy_at(ProxyRoute::Kind kind, std::string_view text, std::uint16_t default_port) {
+  HostAndPort proxy = split_host_port(text);
+  if (!proxy.valid || proxy.host.empty()) return {};
+  return {kind, std::string(proxy.host), proxy.port.value_or(default_port)};
 }
 
 ProxyRoute proxy_from(std::string_view text) {
@@ -109,12 +90,47 @@ ProxyRoute proxy_from(std::string_view text) {
   }
   if (auto slash = text.find('/'); slash != std::string_view::npos) text = text.substr(0, slash);
   if (auto at = text.rfind('@'); at != std::string_view::npos) text.remove_prefix(at + 1);
-  HostAndPort proxy = split_host_port(text);
-  if (!proxy.valid || proxy.host.empty()) return {};
-  return {kind, std::string(proxy.host), proxy.port.value_or(default_port)};
+  return proxy_at(kind, text, default_port);
+}
+
+// One entry of an auto-configuration answer; nullopt when it is left out.
+std::optional<ProxyRoute> auto_config_entry(std::string_view entry) {
+  auto space = entry.find_first_of(" \t");
+  const std::string type = to_lower_ascii(entry.substr(0, space));
+  if (type == "direct") return space == std::string_view::npos ? std::optional(ProxyRoute{}) : std::nullopt;
+  if (space == std::string_view::npos) return std::nullopt;
+  std::string_view where = trimmed(entry.substr(space));
+  ProxyRoute route;
+  if (type == "proxy" || type == "http") {
+    route = proxy_at(ProxyRoute::Kind::Http, where, 80);
+  } else if (type == "https") {
+    route = proxy_at(ProxyRoute::Kind::Unprobed, where, 443);
+  } else if (type == "socks" || type == "socks4" || type == "socks5") {
+    route = proxy_at(ProxyRoute::Kind::Unprobed, where, 1080);
+  }
+  if (route.kind == ProxyRoute::Kind::Direct) return std::nullopt;
+  return route;
 }
 
 }  // namespace
+
+HostAndPort split_host_port(std::string_view text) {
+  if (!text.empty() && text.front() == '[') {
+    auto close = text.find(']');
+    if (close == std::string_view::npos) return {{}, {}, false};
+    HostAndPort result{text.substr(1, close - 1), {}, true};
+    std::string_view rest = text.substr(close + 1);
+    if (rest.empty()) return result;
+    if (rest.front() != ':' || !(result.port = parse_port(rest.substr(1)))) result.valid = false;
+    return result;
+  }
+  auto colon = text.rfind(':');
+  if (colon == std::string_view::npos) return {text, {}, true};
+  if (text.find(':') != colon) return {text, {}, true};  // a bare IPv6 address
+  HostAndPort result{text.substr(0, colon), parse_port(text.substr(colon + 1)), true};
+  result.valid = result.port.has_value();
+  return result;
+}
 
 ProxyVariables proxy_variables_from_environment() {
   return {variable("auto_proxy", "AUTO_PROXY"), variable("all_proxy", "ALL_PROXY"),
@@ -133,6 +149,19 @@ ProxyRoute proxy_route_for(const ProxyVariables& variables, std::string_view hos
   const std::string& proxy = trimmed(variables.all_proxy).empty() ? variables.https_proxy : variables.all_proxy;
   if (trimmed(proxy).empty() || bypassed(variables.no_proxy, name, port)) return {};
   return proxy_from(proxy);
+}
+
+std::vector<ProxyRoute> routes_from_auto_config(std::string_view answer) {
+  std::vector<ProxyRoute> routes;
+  while (!answer.empty()) {
+    auto end = answer.find(';');
+    if (auto entry = trimmed(answer.substr(0, end)); !entry.empty()) {
+      if (auto route = auto_config_entry(entry)) routes.push_back(std::move(*route));
+    }
+    if (end == std::string_view::npos) break;
+    answer.remove_prefix(end + 1);
+  }
+  return routes;
 }
 
 }  // namespace quillomar::base

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillomar::base {
 
@@ -29,7 +31,7 @@ struct ProxyRoute {
     Direct,      // a TCP connection to the address itself
     Http,        // an HTTP proxy: a CONNECT to the address through it
     Unprobed,    // a proxy the probe does not speak (SOCKS, TLS to the proxy): reached only
-    AutoConfig,  // a proxy auto-configuration script decides, which the probe does not run
+    AutoConfig,  // the proxy auto-configuration script at variables.auto_proxy decides
   };
   Kind kind = Kind::Direct;
   std::string proxy_host;  // without brackets; empty when Direct or AutoConfig
@@ -47,5 +49,20 @@ struct ProxyRoute {
 // (port 80 by default) is an HTTP proxy; https, socks, socks4 and socks5 are proxies the probe
 // only reaches; an entry that does not parse means no proxy.
 ProxyRoute proxy_route_for(const ProxyVariables& variables, std::string_view host, std::uint16_t port);
+
+// The routes of a proxy auto-configuration script's answer, in its order, to be tried in turn:
+// entries separated by ";", each "DIRECT" or a type and "host[:port]", the type without regard to
+// case: PROXY or HTTP (an HTTP proxy, port 80 by default), HTTPS (443), SOCKS, SOCKS4 or SOCKS5
+// (1080). Entries of another type or without a valid host are left out.
+std::vector<ProxyRoute> routes_from_auto_config(std::string_view answer);
+
+// "host", "host:port", "[v6]" or "[v6]:port"; the port is nullopt when none is given, valid false
+// when the brackets or the port do not parse.
+struct HostAndPort {
+  std::string_view host;
+  std::optional<std::uint16_t> port;
+  bool valid = true;
+};
+HostAndPort split_host_port(std::string_view text);
 
 }  // namespace quillomar::base
