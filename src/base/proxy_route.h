@@ -41,11 +41,14 @@ struct ProxyRoute {
 };
 
 // The route to host:port (an https address). no_proxy entries are separated by commas or
-// semicolons, with spaces around them ignored: "*" bypasses every host; any other entry is a host
-// suffix, matched without regard to case ("example.com" also matches "www.example.com", as the
-// engine reads it; "*" inside an entry matches any run of characters), and an entry with
-// ":port" bypasses only that port. localhost, names under .localhost and loopback addresses
-// always go direct. A proxy is "[scheme://][user:password@]host[:port][/]": no scheme or http
+// semicolons, with spaces around them ignored, and read as the engine reads them: "*" bypasses
+// every host; "address/bits" (CIDR) bypasses literal addresses in that range, never a name;
+// a literal address ("[v6]" with a port) bypasses that address; "<local>" bypasses names without a
+// dot; "<-loopback>" takes the implicit bypass away; any other entry is a host suffix, matched
+// without regard to case ("example.com" also matches "www.example.com"; "*" inside an entry matches
+// any run of characters). An entry may start with a scheme, and one with ":port" bypasses only that
+// port. Implicitly, localhost, names under .localhost, and loopback and link-local addresses go
+// direct, also before a proxy auto-configuration. A proxy is "[scheme://][user:password@]host[:port][/]": no scheme or http
 // (port 80 by default) is an HTTP proxy; https, socks, socks4 and socks5 are proxies the probe
 // only reaches; an entry that does not parse means no proxy.
 ProxyRoute proxy_route_for(const ProxyVariables& variables, std::string_view host, std::uint16_t port);
