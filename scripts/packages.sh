@@ -6,13 +6,13 @@ BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libxcb1-dev
   nlohmann-json3-dev
-  libpacparser-dev  # runs proxy auto-configuration scripts for the reachability probe
   qt6-webengine-dev-tools hunspell-en-us  # converts the US English spelling dictionary at build time
   dpkg-dev file
 )
 RUN_PACKAGES=(
   qt6-qpa-plugins qt6-wayland libqt6webenginecore6-bin libgl1-mesa-dri fonts-dejavu-core
   xvfb xauth openbox dbus
+  libpacparser1  # pactester runs proxy auto-configuration scripts for the reachability probe
 )
 TEST_PACKAGES=(
   x11-utils xdotool wmctrl trayer imagemagick libnss3-tools openssl iproute2 procps

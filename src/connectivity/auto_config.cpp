@@ -2,9 +2,13 @@
 #include "connectivity/auto_config.h"
 
 #include <fcntl.h>
-#include <pacparser.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdarg>
+#include <cerrno>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -95,42 +99,105 @@ std::optional<std::string> fetch_script(std::string_view address, std::chrono::m
   return std::nullopt;
 }
 
-// The library keeps one JavaScript context for the whole process.
-std::mutex evaluating;
+// The last script fetched, kept for a fetch that fails.
+std::mutex keeping;
 std::string last_address;
 std::string last_script;
 
-int say_nothing(const char*, va_list) { return 0; }
-
-std::optional<std::string> find_proxy(const std::string& script, const std::string& url, const std::string& host) {
-  pacparser_set_error_printer(say_nothing);
-  if (!pacparser_init()) return std::nullopt;
-  std::optional<std::string> answer;
-  if (pacparser_parse_pac_string(script.c_str())) {
-    if (const char* found = pacparser_find_proxy(url.c_str(), host.c_str())) answer = found;
+// Ends and reaps the runner on every path out.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  ~Child() {
+    if (pid_ <= 0) return;
+    if (!exited_) ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
   }
-  pacparser_cleanup();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // Whether it ended with status 0; waits for it (after its output has ended, briefly).
+  bool succeeded() {
+    int status = 0;
+    pid_t ended;
+    while ((ended = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+    }
+    exited_ = true;
+    return ended == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_;
+  bool exited_ = false;
+};
+
+// Runs the script's FindProxyForURL(url, host) in runner ("-p - -u url -h host", the script on its
+// standard input); its answer line, or nullopt when it fails or outlasts the limit.
+std::optional<std::string> run_script(const AutoConfigRunner& runner, const std::string& script, const std::string& url,
+                                      const std::string& host) {
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
+  base::UniqueFd ours(ends[0]), theirs(ends[1]);
+  if (::fcntl(ours.get(), F_SETFL, O_NONBLOCK) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, theirs.get(), 0);
+  posix_spawn_file_actions_adddup2(&actions, theirs.get(), 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::vector<std::string> words{runner.program, "-p", "-", "-u", url, "-h", host};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, runner.program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) return std::nullopt;
+  Child child(pid);
+  theirs.reset();
+  const ProbeClock::time_point deadline = ProbeClock::now() + runner.limit;
+  if (!send_all(ours.get(), script, deadline) || ::shutdown(ours.get(), SHUT_WR) != 0) return std::nullopt;
+  constexpr std::size_t kMaxAnswer = 4096;
+  std::string answer;
+  if (receive(ours.get(), answer, kMaxAnswer, deadline, [](std::string_view) { return false; }) != Received::Closed ||
+      !child.succeeded()) {
+    return std::nullopt;
+  }
+  if (auto end = answer.find('\n'); end != std::string::npos) answer.resize(end);
   return answer;
 }
 
 }  // namespace
 
 std::vector<base::ProxyRoute> auto_config_routes(std::string_view script_address, std::string_view host,
-                                                 std::uint16_t port, std::chrono::milliseconds attempt,
-                                                 std::chrono::milliseconds lookup) {
+                                                 std::uint16_t port, const AutoConfigRunner& runner,
+                                                 std::chrono::milliseconds attempt, std::chrono::milliseconds lookup) {
   std::optional<std::string> script = fetch_script(script_address, attempt, lookup);
+  {
+    std::lock_guard lock(keeping);
+    if (script) {
+      last_address = script_address;
+      last_script = *script;
+    } else if (last_address == script_address) {
+      script = last_script;
+    }
+  }
   const std::string name = base::to_lower_ascii(host);
+  if (!script || name.empty() || name.front() == '-') return {};
   const std::string shown = name.find(':') != std::string::npos ? "[" + name + "]" : name;
   const std::string url = "https://" + shown + (port == 443 ? "" : ":" + std::to_string(port)) + "/";
-  std::lock_guard lock(evaluating);
-  if (script) {
-    last_address = script_address;
-    last_script = *script;
-  } else if (last_address == script_address) {
-    script = last_script;
-  }
-  if (!script || script->find('\0') != std::string::npos) return {};
-  std::optional<std::string> answer = find_proxy(*script, url, name);
+  std::optional<std::string> answer = run_script(runner, *script, url, name);
   return answer ? base::routes_from_auto_config(*answer) : std::vector<base::ProxyRoute>{};
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,12 +16,19 @@
 
 namespace quillomar::connectivity {
 
+// The program that runs a script (pacparser's pactester: "-p - -u URL -h HOST", the script on its
+// standard input, the answer on its standard output), and how long it may take, its own name
+// lookups (dnsResolve, isInNet) included; it is ended at that limit.
+struct AutoConfigRunner {
+  std::string program;
+  std::chrono::milliseconds limit;
+};
+
 // Fetching waits at most attempt for the connection and again for the whole answer, and lookup
-// for the script's host name. The script's own name lookups (dnsResolve, isInNet) are the
-// resolver's. The last script fetched from script_address is used when a later fetch fails, as
-// the engine keeps the script it has. Any thread; evaluations take turns.
+// for the script's host name. The last script fetched from script_address is used when a later
+// fetch fails, as the engine keeps the script it has. Any thread, several at once.
 std::vector<base::ProxyRoute> auto_config_routes(std::string_view script_address, std::string_view host,
-                                                 std::uint16_t port, std::chrono::milliseconds attempt,
-                                                 std::chrono::milliseconds lookup);
+                                                 std::uint16_t port, const AutoConfigRunner& runner,
+                                                 std::chrono::milliseconds attempt, std::chrono::milliseconds lookup);
 
 }  // namespace quillomar::connectivity

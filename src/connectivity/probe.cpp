@@ -94,7 +94,8 @@ ProbeOutcome probe_by(const ProxyRoute& route, const Target& target, const Probe
 // used; none is a direct connection.
 ProbeOutcome probe_by_auto_config(const ProxyVariables& proxies, const Target& target, const ProbeLimits& limits) {
   const std::vector<ProxyRoute> routes =
-      auto_config_routes(proxies.auto_proxy, target.host, target.port, limits.attempt, limits.lookup);
+      auto_config_routes(proxies.auto_proxy, target.host, target.port, {limits.runner, limits.script},
+                         limits.attempt, limits.lookup);
   if (routes.empty()) return probe_direct(target, limits);
   ProbeOutcome outcome = ProbeOutcome::ProxyRefused;
   for (const ProxyRoute& route : routes) {

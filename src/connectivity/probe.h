@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <string_view>
 
 #include "config/settings.h"
@@ -27,6 +28,9 @@ struct ProbeLimits {
   std::chrono::milliseconds attempt = config::kProbeAttemptTimeout;
   // Each name lookup: the resolver's own timeouts do not bound the probe.
   std::chrono::milliseconds lookup = config::kProbeLookupTimeout;
+  // Running a proxy auto-configuration script: the program and its limit (auto_config_routes).
+  std::string runner = config::kAutoConfigRunner;
+  std::chrono::milliseconds script = config::kAutoConfigRunLimit;
 };
 
 // Turns address into socket addresses: a literal "a.b.c.d:port" or "[v6]:port" is the one address;

@@ -280,6 +280,21 @@ INSTANTIATE_TEST_SUITE_P(
                       0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A script that never answers is ended at the runner's limit, and the probe goes direct.
+TEST(ProbeByAutoConfig, AScriptThatLoopsIsEndedAtItsLimit) {
+  ConnectProxy tunnelling("127.0.0.1:1");
+  ScriptServer server("function FindProxyForURL(url, host) { for (;;) {} return 'PROXY " + tunnelling.address() +
+                      "'; }");
+  ProbeLimits limits{300ms, 300ms};
+  limits.script = 1000ms;
+  ProbeOutcome outcome = ProbeOutcome::Reached;
+  milliseconds took = timed([&] { outcome = probe_platform("app.quillomar.ai:443", {server.address(), {}, {}, {}}, limits); });
+  EXPECT_EQ(outcome, ProbeOutcome::Unreachable);
+  EXPECT_GE(took, 1000ms);
+  EXPECT_LE(took, 3000ms);
+  EXPECT_TRUE(tunnelling.requests().empty());
+}
+
 // The program's probe reads the environment, as the web engine does, and keeps its outcome for the
 // offline page, which asks whether the proxy refused.
 TEST(ProbeThroughProxy, TheOfflinePageLearnsWhenTheProxyRefused) {
