@@ -18,6 +18,11 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+off_t size_of(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
 bool same_file(const std::string& a, const std::string& b) {
   struct stat first {}, second {};
   return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
@@ -35,22 +40,17 @@ void link_received_part(const std::string& partial) {
 
 bool keep_broken_part(const std::string& partial) {
   const std::string link = second_link(partial);
+  // A part kept from an earlier try stays unless this try received more.
+  if (exists(link) && size_of(link) > size_of(partial)) return ::rename(link.c_str(), partial.c_str()) == 0;
   if (exists(partial)) {
     ::unlink(link.c_str());
     return true;
   }
-  if (exists(link)) return ::rename(link.c_str(), partial.c_str()) == 0;
   return ::link(engine_file(partial).c_str(), partial.c_str()) == 0;
 }
 
 void return_part_to_engine(const std::string& partial) {
-  const std::string engine = engine_file(partial);
-  if (!exists(partial)) return;
-  if (same_file(partial, engine)) {
-    ::unlink(partial.c_str());
-  } else if (!exists(engine)) {
-    (void)::rename(partial.c_str(), engine.c_str());
-  }
+  if (same_file(partial, engine_file(partial))) ::unlink(partial.c_str());
 }
 
 void set_part_aside(const std::string& partial) {

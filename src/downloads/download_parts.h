@@ -13,11 +13,14 @@ namespace quillomar::downloads {
 void link_received_part(const std::string& partial);
 
 // A download that broke off: the bytes received stay as partial (from the second link, or from
-// the engine's file when no second link was made yet). False when there are none.
+// the engine's file when no second link was made yet; of a retry, the larger of its part and the
+// one kept before). False when there are none.
 bool keep_broken_part(const std::string& partial);
 
-// A download resumed: its bytes go back under the engine's name, so the engine continues its own
-// file and its last rename finds partial free.
+// A broken download about to be resumed: partial stops being a second name of the engine's file,
+// which the engine continues and at the end renames to partial (a rename onto another name of the
+// same file would change nothing and leave the engine's file behind). A partial file of its own
+// stays: the engine starts again from the start when its file is gone, and replaces it at the end.
 void return_part_to_engine(const std::string& partial);
 
 // A broken download asked for again from the start: its bytes wait under the second link's name,

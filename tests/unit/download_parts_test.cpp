@@ -86,7 +86,25 @@ const Case kCases[] = {
        keep_broken_part(f.partial());
        return_part_to_engine(f.partial());
      },
-     {{"f.part.download", "abc"}}},
+     {{"f.part", "abc"}}},
+    {"RetryBrokeOffWithFewerBytes",
+     [](const Folder& f) {
+       std::ofstream(f.partial()) << "abcdef";
+       f.engine_writes("ab");
+       link_received_part(f.partial());
+       f.engine_deletes();
+       EXPECT_TRUE(keep_broken_part(f.partial()));
+     },
+     {{"f.part", "abcdef"}}},
+    {"RetryBrokeOffWithMoreBytes",
+     [](const Folder& f) {
+       std::ofstream(f.partial()) << "ab";
+       f.engine_writes("abcdef");
+       link_received_part(f.partial());
+       f.engine_deletes();
+       EXPECT_TRUE(keep_broken_part(f.partial()));
+     },
+     {{"f.part", "abcdef"}}},
     {"EngineStartsAFileOfItsOwnAgain",
      [](const Folder& f) {
        f.engine_writes("old");
