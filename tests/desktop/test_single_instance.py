@@ -81,22 +81,30 @@ def main_window_shown(desktop, pid):
     return [w for w in desktop.windows_of(pid, "Quillomar") if desktop.is_viewable(w)]
 
 
-def hidden_copy(launch, desktop, how):
+def own_runtime_folder(tmp_path):
+    """A runtime folder of the test's own: no copy of an earlier test can hold its per-user guard."""
+    folder = tmp_path / "runtime"
+    folder.mkdir(mode=0o700)
+    return {"XDG_RUNTIME_DIR": str(folder)}
+
+
+def hidden_copy(launch, desktop, how, env):
     """A running copy whose window nobody sees: started with --hidden, or closed to the tray."""
     if how == "started_hidden":
-        app = launch(args=["--hidden"], wait_window=False)
+        app = launch(args=["--hidden"], wait_window=False, extra_env=env)
         wait_for(lambda: desktop.windows_of(app.pid), 60, message="the tray icon of the hidden copy")
     else:
-        app = launch()
+        app = launch(extra_env=env)
         hide_by_closing(desktop, app.window())
     assert main_window_shown(desktop, app.pid) == []
     return app
 
 
 @pytest.mark.parametrize("how", ["started_hidden", "closed_to_tray"])
-def test_a_hidden_launch_leaves_the_hidden_copy_hidden(launch, desktop, how):
-    first = hidden_copy(launch, desktop, how)
-    second = launch(home=first.home, args=["--hidden"], wait_window=False)
+def test_a_hidden_launch_leaves_the_hidden_copy_hidden(launch, desktop, tmp_path, how):
+    env = own_runtime_folder(tmp_path)
+    first = hidden_copy(launch, desktop, how, env)
+    second = launch(home=first.home, args=["--hidden"], wait_window=False, extra_env=env)
     assert second.wait_exit(timeout=30) == 0
     time.sleep(3)  # a reveal would have come by now
     assert main_window_shown(desktop, first.pid) == []
@@ -144,8 +152,8 @@ def other_user(desktop, netns):
         shutil.rmtree(base, ignore_errors=True)
 
 
-def test_another_users_launch_gets_its_own_copy_and_leaves_this_one_hidden(launch, desktop, other_user):
-    mine = hidden_copy(launch, desktop, "started_hidden")
+def test_another_users_launch_gets_its_own_copy_and_leaves_this_one_hidden(launch, desktop, tmp_path, other_user):
+    mine = hidden_copy(launch, desktop, "started_hidden", own_runtime_folder(tmp_path))
     theirs = other_user()
     try:
         wid = wait_for(lambda: main_window_shown(desktop, theirs.pid), 90, interval=0.5,
