@@ -37,6 +37,8 @@ import tempfile
 import threading
 import time
 
+import Xlib.error
+
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parent / "tests" / "desktop"))
@@ -103,9 +105,15 @@ def run_once(contestant, desktop, platform, watch, args, measure_idle):
         def main_window():
             found = desktop.windows_of(proc.pid)
             return found[0] if found and desktop.is_shown(found[0]) else None
-        wid = wait_for(main_window, 120, interval=0.02, message=f"the window of {contestant.name}")
-        seen_at = time.monotonic()
-        mapped_at = watch.mapped_at(wid, events_before)
+        for attempt in range(3):
+            wid = wait_for(main_window, 120, interval=0.02, message=f"the window of {contestant.name}")
+            seen_at = time.monotonic()
+            try:
+                mapped_at = watch.mapped_at(wid, events_before)
+                break
+            except Xlib.error.BadWindow:  # a short-lived window was taken for the main one: look again
+                if attempt == 2:
+                    raise
         if mapped_at is None:  # the notification went missing: fall back to when the window was seen shown
             print(f"  ({contestant.name}: no map notification seen; using the time the window was seen shown)")
             mapped_at = seen_at
