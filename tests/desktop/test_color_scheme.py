@@ -120,7 +120,9 @@ def test_the_window_before_its_page_is_filled_in_the_desktops_scheme(launch, pla
         # The first pictures may come before Qt has painted the newly mapped window.
         pixels = window_pixels(desktop, wid, tmp_path / "screen.png")
         seen["most"] = collections.Counter(pixels).most_common(3)
-        return sum(1 for p in pixels if p == fill) / len(pixels) > 0.99
+        # The window's own fill and the view's base colour cover most of it; what else is drawn (such as
+        # the window manager's border in the picked rectangle) is in neither scheme's background colour.
+        return seen["most"][0][0] == fill and seen["most"][0][1] > len(pixels) / 2
     deadline = time.monotonic() + 30
     while not filled():
         assert time.monotonic() < deadline, f"the window is not filled with {fill}; most common: {seen['most']}"
