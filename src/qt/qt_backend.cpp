@@ -14,6 +14,7 @@
 #include <QWebEngineView>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "base/startup_trace.h"
 #include "base/termination_signals.h"
@@ -23,6 +24,7 @@
 #include "permissions/permission_policy.h"
 #include "qt/assistive_technology.h"
 #include "qt/bridge_endpoint.h"
+#include "qt/color_scheme_setting.h"
 #include "qt/desktop_notifications.h"
 #include "qt/load_failures.h"
 #include "qt/download_manager.h"
@@ -64,7 +66,8 @@ constexpr std::chrono::milliseconds kSetupWaitForLoadStart{1000};
 // the portal answers at once that it has none; one that starts it on demand takes longer.
 constexpr std::chrono::milliseconds kPortalWait{1000};
 
-// How long the whole icon set, and giving back start-up's memory, wait for the first page load.
+// How long the whole icon set, giving back start-up's memory and the settled step wait for the
+// first page load.
 constexpr std::chrono::milliseconds kWaitForFirstLoad{5000};
 
 // How long the start waits for the accessibility bus to say whether a screen reader is on.
@@ -126,9 +129,10 @@ void place(MainWindow& window, const config::WindowConfig& config) {
 
 // The window without its page: everything the user sees before the web engine has started. It
 // appears with the configured image alone as its icon, which needs no decoding.
-MainWindow* make_window(QtApp& app, const config::Context& context, const config::WindowConfig& config) {
+MainWindow* make_window(QtApp& app, const config::Context& context, const config::WindowConfig& config,
+                        appearance::ColorScheme scheme) {
   const std::string label = config.label;
-  auto* window = new MainWindow(page_background(), [&app, label] {
+  auto* window = new MainWindow(page_background(scheme), [&app, label] {
     QtWindow target(&app, label);
     WindowEvent event{WindowEvent::Kind::CloseRequested};
     dispatch_window_event(app.builder(), target, event);
@@ -220,12 +224,16 @@ class QtBackend : public Backend {
     shell_state_ = std::make_unique<QtApp>(std::move(builder));
     QtApp* app = shell_state_.get();
     app->default_window_icon = context.default_window_icon;
+    // The desktop's light or dark preference, asked once: the windows are filled for it and the
+    // engine gives it to the pages, so the window and its page never disagree.
+    const appearance::ColorScheme scheme = appearance::scheme_from_portal(read_portal_color_scheme(kPortalWait));
+    base::trace_startup("colour scheme read");
     // The windows go on the screen first: the web engine's start takes most of a second, and the
     // user waits for the window, not for the engine.
     std::vector<MainWindow*> windows;
     MainWindow* shown = nullptr;
     for (const auto& config : context.windows) {
-      windows.push_back(make_window(*app, context, config));
+      windows.push_back(make_window(*app, context, config, scheme));
       if (!shown && windows.back()->isVisible()) shown = windows.back();
     }
 
@@ -250,9 +258,11 @@ class QtBackend : public Backend {
 
     QWebEngineProfile* profile = nullptr;
     DownloadManager* downloads = nullptr;
+    bool setup_done = false;
+    bool settled_done = false;
     run_after_first_exposure(shown, [&] {
       const EngineEnvironment environment =
-          prepare_engine_environment(context, {kPortalWait, kAccessibilityAnswerLimit});
+          prepare_engine_environment(context, scheme, kAccessibilityAnswerLimit);
       profile = make_profile(context, app);
       enable_spelling(profile, environment.spelling_languages);
       profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
@@ -269,13 +279,24 @@ class QtBackend : public Backend {
       for (std::size_t i = 0; i < windows.size(); ++i) {
         attach_page(windows[i], *app, profile, bridge, permissions, context, context.windows[i]);
       }
-      // Nothing of the setup step (login agent file, guard listener, tray, first choice of page)
-      // is needed before the window appears or the page's request is on its way, and all of it
-      // holds the event loop.
-      auto setup = [&] {
+      // Nothing of the setup step (guard listener, tray, first choice of page) is needed before the
+      // window appears or the page's request is on its way, and all of it holds the event loop; the
+      // settled step (the login files, which a first start writes new and syncs) waits for the
+      // page's load to end as well.
+      auto settled = [app, handle, &settled_done] {
+        if (std::exchange(settled_done, true)) return;
+        run_settled_step(app->builder(), handle);
+      };
+      auto setup = [&, settled] {
         run_setup_step(app->builder(), handle);
+        setup_done = true;
         base::trace_startup("setup step done");
         new NetworkReturnWatch([app, handle] { report_network_return(app->builder(), handle); }, app);
+        if (windows.empty()) {
+          QTimer::singleShot(0, app, settled);
+        } else {
+          run_after_first_load(windows.front()->view()->page(), settled, kWaitForFirstLoad);
+        }
       };
       if (windows.empty()) {
         QTimer::singleShot(0, app, setup);
@@ -287,6 +308,8 @@ class QtBackend : public Backend {
       if (shown) run_after_first_load(shown->view()->page(), release_startup_memory, kWaitForFirstLoad);
     }, kEngineWaitForWindow);
     const int status = QApplication::exec();
+    // A start that ends before its first page has loaded still leaves the settled step's files.
+    if (setup_done && !std::exchange(settled_done, true)) run_settled_step(app->builder(), handle);
     // Whatever ended the loop, no half-written download stays behind.
     if (downloads) downloads->cancel_all();
 
