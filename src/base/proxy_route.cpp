@@ -21,12 +21,6 @@ std::string variable(const char* lower, const char* upper) {
   return {};
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 std::vector<std::string_view> entries(std::string_view list) {
   std::vector<std::string_view> found;
   while (!list.empty()) {

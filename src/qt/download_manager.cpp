@@ -153,7 +153,7 @@ void DownloadManager::start(QWebEngineDownloadRequest* request) {
 // press of the user in it. Requests without a page come from the engine itself.
 bool DownloadManager::started_by_user(const QWebEngineDownloadRequest& request) const {
   const QWebEnginePage* page = request.page();
-  if (!page || permissions::is_platform_page(page_address(page->url()), context_)) return true;
+  if (!page || permissions::is_application_or_platform_page(page_address(page->url()), context_)) return true;
   return gestures_->take(page);
 }
 

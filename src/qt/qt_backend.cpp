@@ -75,8 +75,8 @@ constexpr std::chrono::milliseconds kAccessibilityAnswerLimit{500};
 
 // The icon of windows without a parent and without an icon of their own: on macOS the bundle's
 // icon, which the Dock shows; elsewhere the tray icon's, the menus' and the balloon's windows,
-// which keep the configured image. Handing them the whole set later rewrote the icon of the
-// docked tray window under the user's click, and a click could then open no menu.
+// which keep the configured image: given the main window's whole icon set, the docked tray window
+// changes its icon under the user's click, and that click may then open no menu.
 QIcon process_icon(const config::Context& context) {
 #ifdef Q_OS_MACOS
   QImage icns = QImage::fromData(context.app_icon_icns.data(), int(context.app_icon_icns.size()), "ICNS");
@@ -109,7 +109,7 @@ QWebEngineProfile* make_profile(const config::Context& context, QObject* parent)
 void show_unread_count(QtApp& app, MainWindow* window, const config::Context& context) {
   auto* page = static_cast<WebPage*>(window->view()->page());
   auto* badge = new UnreadBadge(
-      page, [&context](const QUrl& url) { return permissions::is_platform_page(page_address(url), context); },
+      page, [&context](const QUrl& url) { return permissions::is_application_or_platform_page(page_address(url), context); },
       QString::fromStdString(context.identifier) + QStringLiteral(".desktop"));
   QObject::connect(&app, &QtApp::tray_icon_created, badge,
                    [badge](QSystemTrayIcon* tray) { badge->set_tray(tray, tray->icon()); });
@@ -163,7 +163,7 @@ void after_first_load(MainWindow* window, const std::optional<config::RgbaImage>
 
 // Puts the web view in a window made by make_window and sends it to its start page; from here on
 // the window is the application's.
-void attach_page(MainWindow* window, QtApp& app, QWebEngineProfile* profile, PageBridge& bridge,
+void attach_page(MainWindow* window, QtApp& app, QWebEngineProfile* profile, commands::PageBridge& bridge,
                  permissions::PermissionRequests& permissions, const config::Context& context,
                  const config::WindowConfig& config) {
   const std::string label = config.label;
@@ -184,7 +184,7 @@ void attach_page(MainWindow* window, QtApp& app, QWebEngineProfile* profile, Pag
 class QtBackend : public Backend {
  public:
   Status run(Builder builder, config::Context context) override {
-    auto key = BridgeKey::generate();
+    auto key = bridge::BridgeKey::generate();
     if (!key) return key.error();
     // Caught before the engine starts its threads, so none of them takes a signal's default.
     termination_fd_ = base::catch_termination_signals();
@@ -199,7 +199,7 @@ class QtBackend : public Backend {
 
  private:
   int run_application(int& argc, char** argv, Builder builder, const config::Context& context,
-                      const BridgeKey& key) {
+                      const bridge::BridgeKey& key) {
     // Made first, so that it goes last, after everything below that uses it (see the end).
     auto application = std::make_unique<QApplication>(argc, argv);
     base::trace_startup("application object made");
@@ -240,7 +240,7 @@ class QtBackend : public Backend {
     auto handle = std::make_shared<QtAppHandle>(app);
     QtDesktop desktop(app);
     QtPageObjects page_objects(app);
-    PageBridge bridge(context, key, app->builder().command_handler(), desktop, page_objects);
+    commands::PageBridge bridge(context, key, app->builder().command_handler(), desktop, page_objects);
     auto main_window = [app]() -> QWidget* { return app->find_window(std::string(config::kMainWindowLabel)); };
     auto reveal = [handle] {
       if (auto window = handle->get_window(config::kMainWindowLabel)) shell::reveal_main_window(*window);

@@ -251,7 +251,7 @@ TEST(ContextThread, BuildsTheContextOnALargeNamedStack) {
     pthread_attr_getstacksize(&attr, &seen_stack);
     pthread_attr_destroy(&attr);
     pthread_getname_np(pthread_self(), seen_name, sizeof seen_name);
-    return config::build_context(shell::command_list());
+    return config::build_context(commands::command_list());
   });
   EXPECT_GE(seen_stack, kContextThreadStack);
   EXPECT_STREQ(seen_name, "quillomar-ctx");

@@ -27,7 +27,7 @@ using Event = shell::TrayEvent;
 const Log kReveal = {"main.unminimize", "main.show", "main.set_focus"};
 
 config::RgbaImage default_icon() {
-  return *config::build_context(shell::command_list()).value().default_window_icon;
+  return *config::build_context(commands::command_list()).value().default_window_icon;
 }
 
 // A tray on the fake shell, with the main window shown and focused, in a HOME of its own.
