@@ -72,7 +72,7 @@ std::optional<std::string> question_text(const config::PageAddress& origin, Feat
 
 Decision PermissionPolicy::decide(const config::PageAddress& origin, Feature feature) const {
   if (!is_application_or_platform_page(origin, context_)) return Decision::Deny;
-  if (feature == Feature::Notifications || feature == Feature::Clipboard) return Decision::Grant;
+  if (feature == Feature::Notifications) return Decision::Grant;
   if (!is_asked(feature)) return Decision::Deny;
   if (auto key = key_of(origin, feature)) {
     if (auto found = answers_.find(*key); found != answers_.end()) {

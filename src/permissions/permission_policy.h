@@ -18,7 +18,6 @@ namespace quillomar::permissions {
 
 enum class Feature {
   Notifications,
-  Clipboard,  // reading and writing the clipboard from script
   Microphone,
   Camera,
   MicrophoneAndCamera,

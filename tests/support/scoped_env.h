@@ -107,4 +107,11 @@ inline std::optional<std::string> read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
+// The permission bits of the file at path (links followed).
+inline mode_t mode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
 }  // namespace quillomar::testing

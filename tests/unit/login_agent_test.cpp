@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CwdGuard;
 using testing::EnvVarGuard;
+using testing::mode_of;
 using testing::read_file;
 using testing::TempDir;
 using testing::UmaskGuard;
@@ -52,12 +53,6 @@ ExecutablePathSource fixed_path(std::optional<std::string> path) {
 }
 
 std::string this_executable() { return fs::read_symlink("/proc/self/exe").string(); }
-
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  ::stat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
 
 // A test with its own HOME, a temporary folder.
 class LoginAgent : public ::testing::Test {

@@ -11,14 +11,14 @@ namespace quillomar::permissions {
 namespace {
 
 constexpr std::array kFeatures = {
-    Feature::Notifications, Feature::Clipboard,     Feature::Microphone,  Feature::Camera,
-    Feature::MicrophoneAndCamera, Feature::ScreenCapture, Feature::Geolocation, Feature::PointerLock,
+    Feature::Notifications,       Feature::Microphone,  Feature::Camera,      Feature::MicrophoneAndCamera,
+    Feature::ScreenCapture,       Feature::Geolocation, Feature::PointerLock,
 };
 using Decisions = std::array<Decision, kFeatures.size()>;
 
 constexpr Decision G = Decision::Grant, D = Decision::Deny, A = Decision::Ask;
-constexpr Decisions kPlatform = {G, G, A, A, A, A, D, D};
-constexpr Decisions kNobody = {D, D, D, D, D, D, D, D};
+constexpr Decisions kPlatform = {G, A, A, A, A, D, D};
+constexpr Decisions kNobody = {D, D, D, D, D, D, D};
 
 const config::Context& context() {
   static const config::Context built = config::build_context(commands::command_list()).value();

@@ -18,16 +18,11 @@ namespace quillomar::base {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::mode_of;
 using testing::read_file;
 using testing::TempDir;
 using testing::UmaskGuard;
 using testing::write_file;
-
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  ::stat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
 
 class ReplaceFile : public ::testing::Test {
  protected:
