@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CwdGuard;
 using testing::EnvVarGuard;
+using testing::ended_process;
 using testing::mode_of;
 using testing::read_file;
 using testing::TempDir;
@@ -359,14 +360,6 @@ TEST_F(LoginAgent, TemporaryFileLeftByAnEarlierProcessDoesNotBlockTheWrite) {
   set_autostart_enabled(false, fixed_path("/opt/q"));
   EXPECT_EQ(read_file(file), expected_text("/opt/q", "false"));
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"io.quillomar.desktop.plist"});
-}
-
-// The id of a process that has ended (and was reaped), for a temporary file whose writer is gone.
-pid_t ended_process() {
-  const pid_t child = ::fork();
-  if (child == 0) std::_Exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
 }
 
 struct LeftoverRow {

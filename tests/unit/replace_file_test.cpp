@@ -18,6 +18,7 @@ namespace quillomar::base {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ended_process;
 using testing::mode_of;
 using testing::read_file;
 using testing::TempDir;
@@ -86,14 +87,6 @@ TEST_F(ReplaceFile, LinkLeadingNowhereIsLeftAloneAndNothingIsWritten) {
 
 TEST_F(ReplaceFile, MissingFolderIsAFailure) {
   EXPECT_FALSE(replace_file((folder.path() / "absent" / "settings.conf").string(), "text"));
-}
-
-// The id of a process that has ended (and was reaped).
-pid_t ended_process() {
-  const pid_t child = ::fork();
-  if (child == 0) std::_Exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
 }
 
 struct LeftoverRow {
