@@ -25,7 +25,14 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 source "$ROOT/scripts/packages.sh"
-PACKAGES=("${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" ccache ca-certificates)
+# What the desktop tests this stage does not run need (the Wayland compositor, the autostart runner,
+# the session-manager and accessibility libraries) stays out of the root: they are a sixth of its
+# packages, and the root is made afresh on every CI machine.
+NOT_NEEDED=" weston dex libsm6 libice6 at-spi2-core python3-pyatspi "
+PACKAGES=(ccache ca-certificates)
+for package in "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"; do
+  [[ $NOT_NEEDED == *" $package "* ]] || PACKAGES+=("$package")
+done
 stage() { printf '\n=== debian13: %s (%ds)\n' "$*" "$SECONDS"; }
 
 # The cached root: made again after a week; packages added to the lists are installed into it.

@@ -117,7 +117,9 @@ def test_dependencies_are_computed_from_the_binaries(deb):
     entries = [entry.strip() for entry in depends.split(",")]
     names = [re.match(r"[a-z0-9.+-]+", entry).group(0) for entry in entries]
     assert len(names) == len(set(names)), f"a package is named twice: {depends}"
-    versioned = {name for name, entry in zip(names, entries) if "(>=" in entry}
+    # A library whose interface carries time_t has a "t64" suffix on 64-bit time_t releases
+    # (libqt6core6t64 from Debian 13 on); it is the same library.
+    versioned = {re.sub(r"t64$", "", name) for name, entry in zip(names, entries) if "(>=" in entry}
     # What the binaries link, with the versions dpkg-shlibdeps found in the libraries' symbols.
     linked = {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
               "libqt6webenginecore6", "libqt6webenginewidgets6"}
