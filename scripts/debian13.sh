@@ -90,6 +90,7 @@ in_root() {
 
 if [ "${QUILLOMAR_DEBIAN13_NAMESPACES:-}" != 1 ]; then
   SECONDS=0
+  ensure_packages "${DEBIAN13_PACKAGES[@]}"
   make_root
   # The rest runs in a mount namespace and a network namespace of its own.
   exec env QUILLOMAR_DEBIAN13_NAMESPACES=1 SECONDS_BEFORE=$SECONDS \
