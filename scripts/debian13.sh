@@ -118,7 +118,7 @@ in_root 'brief 0 /tmp/configure.log cmake -S /src -B /build -G Ninja -DCMAKE_BUI
 warnings=$(grep -c "warning:" "$R/tmp/build.log" || true)
 
 stage "unit tests"
-in_root 'cd /build && brief 4 /tmp/unit.log ctest -L unit -j "$(nproc)" --output-on-failure'
+in_root 'cd /build && brief 3 /tmp/unit.log ctest -L unit -j "$(nproc)" --output-on-failure --no-label-summary'
 
 stage "the package: made and installed"
 mkdir -p "$CACHE/debian13"
@@ -148,7 +148,7 @@ in_root 'Xvfb :7 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null &
          apt-get purge -y -qq quillomar-desktop >/dev/null'
 
 stage "package test (made, checked, installed, started from the PATH, removed)"
-in_root 'cd /build && brief 3 /tmp/package.log ctest -R "^package$" --output-on-failure'
+in_root 'cd /build && brief 3 /tmp/package.log ctest -R "^package$" --output-on-failure --no-label-summary'
 
 stage "desktop tests: $DESKTOP_TESTS"
 in_root "cd /src/tests/desktop && export QUILLOMAR_BINARY=/build/quillomar-desktop && brief 3 /tmp/desktop.log python3 -m pytest -q -p no:cacheprovider \
