@@ -207,7 +207,9 @@ def test_installs_starts_from_the_path_and_removes_without_a_trace(deb, launch, 
         # By its bare name, as a launcher runs it: the namespace's command finds it on the PATH.
         app = launch(binary="quillomar-desktop")
         wid = app.window()
-        assert os.readlink(f"/proc/{app.pid}/exe") == EXECUTABLE
+        # The same file, not the same path: a process in a mount namespace of its own under a
+        # chrooted test sees the program's path from outside its root.
+        assert os.path.samefile(f"/proc/{app.pid}/exe", EXECUTABLE), os.readlink(f"/proc/{app.pid}/exe")
         assert BACKEND in pathlib.Path(f"/proc/{app.pid}/maps").read_text(), "the installed backend is not loaded"
         # The desktop entry's window class is the one the window really has.
         wm_class = re.findall(r'"([^"]*)"', desktop.x("xprop", "-id", str(wid), "WM_CLASS"))
