@@ -15,6 +15,7 @@ over HTTPS with a throw-away CA, starts the two alternately in two series, RUNS 
 Both load the live address (through the same redirect of the same server). Per run:
 
   window   exec -> the main window mapped on the screen (its window-manager frame mapped)
+  request  exec -> the page's request reaching the server (the live address, after its redirect)
   load     exec -> the page's load event (the page's beacon reaching the server)
   memory   distinct physical pages of the whole process tree after a settle period (/proc/PID/pagemap)
   shown    CPU seconds of the tree over IDLE seconds with the window shown
@@ -35,6 +36,8 @@ import sys
 import tempfile
 import threading
 import time
+
+import Xlib.error
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
@@ -102,14 +105,22 @@ def run_once(contestant, desktop, platform, watch, args, measure_idle):
         def main_window():
             found = desktop.windows_of(proc.pid)
             return found[0] if found and desktop.is_shown(found[0]) else None
-        wid = wait_for(main_window, 120, interval=0.02, message=f"the window of {contestant.name}")
-        seen_at = time.monotonic()
-        mapped_at = watch.mapped_at(wid, events_before)
+        for attempt in range(3):
+            wid = wait_for(main_window, 120, interval=0.02, message=f"the window of {contestant.name}")
+            seen_at = time.monotonic()
+            try:
+                mapped_at = watch.mapped_at(wid, events_before)
+                break
+            except Xlib.error.BadWindow:  # a short-lived window was taken for the main one: look again
+                if attempt == 2:
+                    raise
         if mapped_at is None:  # the notification went missing: fall back to when the window was seen shown
             print(f"  ({contestant.name}: no map notification seen; using the time the window was seen shown)")
             mapped_at = seen_at
         wait_for(lambda: len(platform.beacons) > beacons_before, 120, message=f"the load of {contestant.name}")
         run = {"window": (mapped_at - exec_at) * 1e3, "load": (platform.beacons[beacons_before] - exec_at) * 1e3}
+        if len(platform.requests) > requests_before:
+            run["request"] = (platform.requests[requests_before] - exec_at) * 1e3
         time.sleep(args.settle)
         pages, swapped = process_tree.physical_pages(process_tree.tree(proc.pid))
         run["memory"] = process_tree.mib(pages)
@@ -162,7 +173,8 @@ def report(series, program, viewer, args, load_before, load_after):
     print(f"\n=== {series}: {args.runs} runs of each, alternating; "
           f"settle {args.settle:g} s, idle windows {args.idle:g} s")
     print(f"load average before: {load_before}   after: {load_after}   cores: {os.cpu_count()}")
-    rows = [("exec -> window mapped", "window", "ms", 0), ("exec -> load event", "load", "ms", 0),
+    rows = [("exec -> window mapped", "window", "ms", 0), ("exec -> page request", "request", "ms", 0),
+            ("exec -> load event", "load", "ms", 0),
             ("physical pages of the tree", "memory", "MiB", 1), ("CPU while shown", "shown", "s", 2),
             ("CPU while hidden", "hidden", "s", 2)]
     print(f"\n{'':28}{'quillomar-desktop':>26}{'bare viewer':>26}{'ratio':>9}")

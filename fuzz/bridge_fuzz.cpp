@@ -17,8 +17,8 @@
 using namespace quillomar;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const config::Context context = config::build_context(shell::command_list()).value();
-  static const shell::BridgeKey key = shell::BridgeKey::from_bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+  static const config::Context context = config::build_context(commands::command_list()).value();
+  static const bridge::BridgeKey key = bridge::BridgeKey::from_bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
   std::string_view input(reinterpret_cast<const char*>(data), size);
   const auto newline = input.find('\n');
   if (newline == std::string_view::npos) return 0;
@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   testing::FakeDesktop desktop = testing::FakeDesktop::with_main_window();
   testing::FakePageObjects objects;
-  shell::PageBridge bridge(context, key, app::make_command_handler([] { return true; }), desktop, objects);
-  const shell::CallSource source{"main", "main", "doc-a"};
+  commands::PageBridge bridge(context, key, app::make_command_handler([] { return true; }), desktop, objects);
+  const commands::CallSource source{"main", "main", "doc-a"};
   bridge.document_opened(key.text(), source, {page});
 
   for (const auto& call : fuzzing::page_calls(input)) {

@@ -17,18 +17,18 @@
 using namespace quillomar;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const config::Context context = config::build_context(shell::command_list()).value();
+  static const config::Context context = config::build_context(commands::command_list()).value();
   testing::FakeDesktop desktop = testing::FakeDesktop::with_main_window();
   testing::FakePageObjects objects;
-  shell::paths::PathEnvironment env;
+  commands::paths::PathEnvironment env;
   env.home = "/home/fuzz";
   env.cwd = "/work";
-  shell::PageFamilies families(context, desktop, objects, env);
-  const shell::CallSource source{"main", "main", "doc-a"};
+  commands::PageFamilies families(context, desktop, objects, env);
+  const commands::CallSource source{"main", "main", "doc-a"};
 
   for (const auto& call : fuzzing::page_calls({reinterpret_cast<const char*>(data), size})) {
-    const shell::RegisteredCommand* registered = shell::find_command(call.command);
-    if (!registered || !std::holds_alternative<shell::FamilyHandler>(registered->handler)) continue;
+    const commands::RegisteredCommand* registered = commands::find_command(call.command);
+    if (!registered || !std::holds_alternative<commands::FamilyHandler>(registered->handler)) continue;
     testing::Recording answers;
     families.serve(call.command, source, call.arguments, answers);
     FUZZ_CHECK(answers.count() == 1);

@@ -51,7 +51,7 @@ void* run_job(void* arg) noexcept {
 
 }  // namespace
 
-base::Result<config::Context> build_app_context() { return config::build_context(shell::command_list()); }
+base::Result<config::Context> build_app_context() { return config::build_context(commands::command_list()); }
 
 config::Context build_context_on_thread(
     const std::function<base::Result<config::Context>()>& build, std::size_t stack_size) {

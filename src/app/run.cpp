@@ -75,7 +75,8 @@ void run(const RunSettings& settings, const BackendLoader& load_backend) {
       })
       .setup([settings, flags, threads](const std::shared_ptr<shell::AppHandle>& app) {
         return setup_step(app, settings, flags, threads);
-      });
+      })
+      .settled([](const std::shared_ptr<shell::AppHandle>&) { settled_step(); });
 
   config::Context context = build_context_on_thread();
   base::trace_startup("context built");

@@ -13,11 +13,9 @@ namespace quillomar::app {
 
 shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const RunSettings& settings,
                          const connectivity::PageFlags& flags, const std::shared_ptr<OwnedThreads>& threads) {
-  // Login agent file (and, on Linux, the autostart entry): read the launch-at-login answer and
-  // write it back at once, so the files name the copy that started last.
+  // The launch-at-login answer, for the tray's check item; the settled step writes it back.
   const bool autostart = login_agent::read_launch_at_login();
-  login_agent::write_launch_at_login(autostart);
-  base::trace_startup("setup: login agent file written");
+  base::trace_startup("setup: launch at login read");
 
   // Guard listener: serves the guard claimed at start; from here on a later launch wakes this copy
   // (one made since start-up waited in the listen queue and is served now).
@@ -41,6 +39,11 @@ shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const Run
   base::trace_startup("setup: first page chosen");
 
   return {};
+}
+
+void settled_step() {
+  login_agent::write_launch_at_login(login_agent::read_launch_at_login());
+  base::trace_startup("settled: login agent file written");
 }
 
 }  // namespace quillomar::app

@@ -11,10 +11,16 @@
 namespace quillomar::app {
 
 // The routine the shell runs once on the event-loop thread when the main window exists:
-// refreshes the login agent file, starts the guard listener, builds the tray and chooses the
+// reads the launch-at-login answer, starts the guard listener, builds the tray and chooses the
 // first page source. The guard listener and, once the first choice is made, the reconnect monitor
 // go into threads, which keeps them. Returns the error that stopped it.
 shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const RunSettings& settings,
                          const connectivity::PageFlags& flags, const std::shared_ptr<OwnedThreads>& threads);
+
+// The routine the shell runs once the first page has loaded: writes the launch-at-login answer back
+// into the login agent file and the autostart entry, so they name the copy that started last. Each
+// new file is written and synced, which on a first start (no file yet) is not for the window or the
+// page to wait on. The answer is read again here, so a choice made in the tray meanwhile stands.
+void settled_step();
 
 }  // namespace quillomar::app

@@ -15,4 +15,8 @@ constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 // text with A to Z lowered; every other byte as it is.
 std::string to_lower_ascii(std::string_view text);
 
+// text without the bytes of chars at its start and end (trimmed_front: at its start only).
+std::string_view trimmed(std::string_view text, std::string_view chars = " \t");
+std::string_view trimmed_front(std::string_view text, std::string_view chars = " \t");
+
 }  // namespace quillomar::base

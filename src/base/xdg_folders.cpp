@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/file_io.h"
 
 namespace quillomar::base::xdg {
@@ -35,11 +36,6 @@ std::string without_trailing_separators(std::string path) {
   return path;
 }
 
-std::string_view blanks_trimmed_front(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  return text;
-}
-
 // The word of a double-quoted shell string at the start of text, and what follows it; nothing
 // when the quote does not close.
 std::optional<std::pair<std::string, std::string_view>> double_quoted(std::string_view text) {
@@ -59,16 +55,16 @@ std::optional<std::pair<std::string, std::string_view>> double_quoted(std::strin
 
 // The folder a line gives for key, if it is a usable line for key.
 std::optional<std::string> entry_of_line(std::string_view line, std::string_view key, std::string_view home) {
-  line = blanks_trimmed_front(line);
+  line = trimmed_front(line);
   if (!line.starts_with(key)) return std::nullopt;
-  line = blanks_trimmed_front(line.substr(key.size()));
+  line = trimmed_front(line.substr(key.size()));
   if (!line.starts_with('=')) return std::nullopt;
-  auto quoted = double_quoted(blanks_trimmed_front(line.substr(1)));
+  auto quoted = double_quoted(trimmed_front(line.substr(1)));
   if (!quoted) return std::nullopt;
   // After the closing quote: blanks, then the end or a comment (a "#" right after the quote
   // would continue the word).
   const std::string_view after = quoted->second;
-  const std::string_view rest = blanks_trimmed_front(after);
+  const std::string_view rest = trimmed_front(after);
   const bool comment = rest.starts_with('#') && rest.size() < after.size();
   if (!rest.empty() && rest != "\r" && !comment) return std::nullopt;
   const std::string& value = quoted->first;

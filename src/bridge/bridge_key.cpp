@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace quillomar::shell {
+namespace quillomar::bridge {
 
 base::Result<BridgeKey> BridgeKey::generate() {
   std::array<std::uint8_t, kBytes> bytes{};
@@ -41,4 +41,4 @@ bool BridgeKey::matches(std::string_view presented) const {
   return difference == 0;
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::bridge

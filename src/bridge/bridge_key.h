@@ -11,7 +11,7 @@
 
 #include "base/result.h"
 
-namespace quillomar::shell {
+namespace quillomar::bridge {
 
 class BridgeKey {
  public:
@@ -31,4 +31,4 @@ class BridgeKey {
   std::array<std::uint8_t, kBytes> bytes_;
 };
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::bridge

@@ -3,7 +3,7 @@
 
 #include "base/json.h"
 
-namespace quillomar::shell {
+namespace quillomar::bridge {
 namespace {
 
 // The body; its parameters are bound by the function call that bridge_script appends. Objects
@@ -220,4 +220,4 @@ std::string bridge_script(std::string_view key, const BridgeChannel& channel) {
   return script;
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::bridge

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillomar::shell {
+namespace quillomar::bridge {
 
 inline constexpr std::string_view kBridgeObjectName = "__quillomar_bridge__";
 
@@ -54,4 +54,4 @@ struct BridgeChannel {
 // Everything placed into the script is JSON-escaped.
 std::string bridge_script(std::string_view key, const BridgeChannel& channel);
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::bridge

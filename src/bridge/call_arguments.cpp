@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace quillomar::shell {
+namespace quillomar::bridge {
 
 Arguments::Arguments(std::string_view command, const json::Value& args, std::string where)
     : command_(command), args_(args), where_(std::move(where)) {}
@@ -121,4 +121,4 @@ double Arguments::handler(std::string_view key) {
   return *n;
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::bridge

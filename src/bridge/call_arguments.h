@@ -13,7 +13,7 @@
 
 #include "base/json.h"
 
-namespace quillomar::shell {
+namespace quillomar::bridge {
 
 // Numbers that pages pass as ids and positions are whole and at most 2^53, where a JavaScript
 // number is still exact.
@@ -74,4 +74,4 @@ class Arguments {
   std::string error_;
 };
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::bridge

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace quillomar::shell {
+namespace quillomar::bridge {
 
 void DocumentAddresses::opened(const std::string& webview, const std::string& document,
                                std::vector<config::PageAddress> addresses) {
@@ -26,4 +26,4 @@ void DocumentAddresses::webview_closed(std::string_view webview) {
   if (auto found = webviews_.find(webview); found != webviews_.end()) webviews_.erase(found);
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::bridge

@@ -14,7 +14,7 @@
 
 #include "config/url.h"
 
-namespace quillomar::shell {
+namespace quillomar::bridge {
 
 // Event-loop thread only.
 class DocumentAddresses {
@@ -44,4 +44,4 @@ class DocumentAddresses {
   std::map<std::string, std::deque<Document>, std::less<>> webviews_;
 };
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::bridge

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "bridge/key_mismatch_log.h"
 
-namespace quillomar::shell {
+namespace quillomar::bridge {
 
 KeyMismatchLog::KeyMismatchLog(Clock now, std::chrono::milliseconds interval, std::size_t lines_in_full)
     : now_(std::move(now)), interval_(interval), lines_in_full_(lines_in_full) {}
@@ -23,4 +23,4 @@ std::optional<std::string> KeyMismatchLog::dropped(bool key_missing, std::string
   return line;
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::bridge

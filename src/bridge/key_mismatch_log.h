@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillomar::shell {
+namespace quillomar::bridge {
 
 // Event-loop thread only.
 class KeyMismatchLog {
@@ -42,4 +42,4 @@ class KeyMismatchLog {
   std::chrono::steady_clock::time_point last_line_{};
 };
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::bridge

@@ -5,13 +5,13 @@
 #include <optional>
 
 
-namespace quillomar::shell {
+namespace quillomar::bridge {
 namespace {
 
 bool entry_fits(const config::AccessEntry& entry, PageKind kind, const std::optional<config::Url>& page,
                 std::string_view window_label) {
   if (!config::glob_matches(entry.window_pattern, window_label)) return false;
-  if (entry.is_local()) return kind == PageKind::Local;
+  if (entry.is_local()) return kind == PageKind::Application;
   return kind == PageKind::Remote && page && entry.remote->matches(*page);
 }
 
@@ -27,8 +27,8 @@ bool table_allows(const config::Context& context, std::string_view command, Page
 
 PageKind classify(const std::optional<config::Url>& page, const config::Context& context) {
   if (!page) return PageKind::Remote;
-  if (page->scheme == context.local_scheme) return PageKind::Local;
-  if (page->same_origin(context.base_url)) return PageKind::Local;
+  if (page->scheme == context.local_scheme) return PageKind::Application;
+  if (page->same_origin(context.base_url)) return PageKind::Application;
   return PageKind::Remote;
 }
 
@@ -62,10 +62,10 @@ AccessDecision check_access(const config::Context& context, const config::PageAd
   }
   // The program declares no permission for its own commands: local pages reach its handler
   // directly, remote ones only through the table, which holds none of them.
-  if (kind == PageKind::Local || table_allows(context, command, kind, page, window_label)) {
+  if (kind == PageKind::Application || table_allows(context, command, kind, page, window_label)) {
     return {Route::Program, {}};
   }
   return {Route::Refused, not_allowed_text(command)};
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::bridge

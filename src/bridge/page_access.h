@@ -9,13 +9,14 @@
 #include "config/context.h"
 #include "config/url.h"
 
-namespace quillomar::shell {
+namespace quillomar::bridge {
 
-enum class PageKind { Local, Remote };
+enum class PageKind { Application, Remote };
 
-// A page is local when its address lies on the shell's private scheme for the application's
-// pages, or has the scheme, host and port of the application's base address; every other page,
-// and an address that does not parse, is remote. page_address is the address the shell knows
+// A page is the application's when its address lies on the shell's private scheme for the
+// application's pages, or has the scheme, host and port of the application's base address (the
+// live platform page); every other page, and an address that does not parse, is remote. The
+// access table calls the application's pages "local". page_address is the address the shell knows
 // for the calling page, never one that the page reports.
 PageKind classify_page(const config::PageAddress& page_address, const config::Context& context);
 
@@ -47,4 +48,4 @@ struct AccessDecision {
 AccessDecision check_access(const config::Context& context, const config::PageAddress& page_address,
                             std::string_view window_label, std::string_view command);
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::bridge

@@ -7,7 +7,7 @@
 
 #include "base/ascii.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 namespace {
 
 struct KeyName {
@@ -109,4 +109,4 @@ std::optional<Accelerator> parse_accelerator(std::string_view text) {
   return accelerator;
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 
 // A key combination of a menu item. Modifiers are Ctrl, Alt, Shift and Super; "CmdOrCtrl" is Ctrl
 // here. key is one of: a letter "A"-"Z", a digit "0"-"9", "F1"-"F24", or one of "Space", "Tab",
@@ -29,4 +29,4 @@ struct Accelerator {
 // (the plus key). Punctuation keys may be given as the character itself ("Ctrl+-").
 std::optional<Accelerator> parse_accelerator(std::string_view text);
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 
-CallParts open_call(std::string_view command, std::string_view arguments_json, Resolver& resolver) {
+CallParts open_call(std::string_view command, std::string_view arguments_json, shell::Resolver& resolver) {
   auto dot = command.find('.');
   CallParts call{command.substr(0, dot),
                  dot == std::string_view::npos ? std::string_view() : command.substr(dot + 1),
@@ -14,4 +14,4 @@ CallParts open_call(std::string_view command, std::string_view arguments_json, R
   return call;
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

@@ -7,7 +7,7 @@
 #include "base/json.h"
 #include "shell/shell.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 
 // A page call of "family.name" taken apart, with its argument object parsed.
 struct CallParts {
@@ -18,6 +18,6 @@ struct CallParts {
 
 // Takes command apart and parses arguments_json (empty text counts as {}). When the arguments do
 // not parse, rejects the call with "invalid arguments for command <name>".
-CallParts open_call(std::string_view command, std::string_view arguments_json, Resolver& resolver);
+CallParts open_call(std::string_view command, std::string_view arguments_json, shell::Resolver& resolver);
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

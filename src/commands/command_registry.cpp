@@ -8,7 +8,7 @@
 #include "commands/core_commands.h"
 #include "commands/page_families.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 
 std::span<const RegisteredCommand> command_registry() {
   using C = CoreCommands;
@@ -150,4 +150,4 @@ config::CommandList command_list() {
   return kNames;
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

@@ -15,7 +15,7 @@
 #include "base/json.h"
 #include "config/command_list.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 
 class CoreCommands;
 struct CoreCall;
@@ -41,4 +41,4 @@ const RegisteredCommand* find_command(std::string_view command);
 // The registered commands' names, for building the application context.
 config::CommandList command_list();
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

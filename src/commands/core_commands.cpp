@@ -11,15 +11,15 @@
 #include "commands/page_limits.h"
 #include "config/settings.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 namespace {
 
 using json::Array;
 using json::Object;
 using json::Value;
 
-Value position(Position p) { return Object{{"x", p.x}, {"y", p.y}}; }
-Value size(Size s) { return Object{{"width", s.width}, {"height", s.height}}; }
+Value position(shell::Position p) { return Object{{"x", p.x}, {"y", p.y}}; }
+Value size(shell::Size s) { return Object{{"width", s.width}, {"height", s.height}}; }
 
 Value monitor(const MonitorFacts& m) {
   return Object{{"name", m.name}, {"position", position(m.position)}, {"size", size(m.size)},
@@ -51,7 +51,7 @@ const std::string* string_member(const Value& args, std::string_view key) {
 }  // namespace
 
 void CoreCommands::serve(std::string_view command, const CallSource& source, std::string_view arguments_json,
-                         Resolver& resolver) {
+                         shell::Resolver& resolver) {
   const CallParts call = open_call(command, arguments_json, resolver);
   if (!call.arguments) return;
   const RegisteredCommand* registered = find_command(command);
@@ -64,7 +64,7 @@ void CoreCommands::serve(std::string_view command, const CallSource& source, std
   } else {
     // Commands of the other families do not get here through the bridge, which hands them to
     // PageFamilies, and neither do names that are not registered, which it refuses first.
-    resolver.reject(error.empty() ? not_found_text(command) : error);
+    resolver.reject(error.empty() ? bridge::not_found_text(command) : error);
   }
 }
 
@@ -175,8 +175,8 @@ Value CoreCommands::fact_value(bool fact) { return Value(fact); }
 Value CoreCommands::fact_value(double fact) { return Value(fact); }
 Value CoreCommands::fact_value(const std::string& fact) { return Value(fact); }
 Value CoreCommands::fact_value(const std::optional<std::string>& fact) { return fact ? Value(*fact) : Value(); }
-Value CoreCommands::fact_value(Position fact) { return position(fact); }
-Value CoreCommands::fact_value(Size fact) { return size(fact); }
+Value CoreCommands::fact_value(shell::Position fact) { return position(fact); }
+Value CoreCommands::fact_value(shell::Size fact) { return size(fact); }
 
 // ---------------------------------------------------------------- webview
 
@@ -218,4 +218,4 @@ CoreCommands::Answer CoreCommands::webview_size(const CoreCall& call) {
   return size(own->size);
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

@@ -15,7 +15,7 @@
 #include "config/context.h"
 #include "shell/shell.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 
 // Where a call came from.
 struct CallSource {
@@ -39,7 +39,7 @@ class CoreCommands {
 
   // Answers one call of "family.command" that passed the access rules, through resolver.
   void serve(std::string_view command, const CallSource& source, std::string_view arguments_json,
-             Resolver& resolver);
+             shell::Resolver& resolver);
 
  private:
   friend std::span<const RegisteredCommand> command_registry();
@@ -75,8 +75,8 @@ class CoreCommands {
   static json::Value fact_value(double fact);
   static json::Value fact_value(const std::string& fact);
   static json::Value fact_value(const std::optional<std::string>& fact);
-  static json::Value fact_value(Position fact);
-  static json::Value fact_value(Size fact);
+  static json::Value fact_value(shell::Position fact);
+  static json::Value fact_value(shell::Size fact);
 
   Answer webview_list(const CoreCall& call);
   Answer webview_position(const CoreCall& call);
@@ -90,4 +90,4 @@ class CoreCommands {
   double next_listener_id_ = 1;
 };
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

@@ -8,32 +8,24 @@
 #include <string_view>
 #include <vector>
 
-namespace quillomar::shell {
+#include "shell/geometry.h"
 
-// Positions and sizes in logical pixels, on the desktop's coordinates.
-struct Position {
-  int x = 0;
-  int y = 0;
-};
-struct Size {
-  int width = 0;
-  int height = 0;
-};
+namespace quillomar::commands {
 
 struct MonitorFacts {
   std::string name;
-  Position position;
-  Size size;
+  shell::Position position;
+  shell::Size size;
   double scale_factor = 1.0;
 };
 
 struct WindowFacts {
   std::string title;
   double scale_factor = 1.0;
-  Position inner_position;  // the content area
-  Position outer_position;  // with the window manager's frame
-  Size inner_size;
-  Size outer_size;
+  shell::Position inner_position;  // the content area
+  shell::Position outer_position;  // with the window manager's frame
+  shell::Size inner_size;
+  shell::Size outer_size;
   bool fullscreen = false;
   bool minimized = false;
   bool maximized = false;
@@ -54,8 +46,8 @@ struct WindowFacts {
 struct WebviewFacts {
   std::string label;
   std::string window_label;
-  Position position;  // within its window
-  Size size;
+  shell::Position position;  // within its window
+  shell::Size size;
 };
 
 // What the desktop backend reports and does for the core commands. Called on the event-loop
@@ -66,11 +58,11 @@ class Desktop {
   virtual std::vector<std::string> window_labels() = 0;
   virtual std::optional<WindowFacts> window(std::string_view label) = 0;
   virtual std::vector<MonitorFacts> monitors() = 0;  // the primary monitor first
-  virtual Position cursor_position() = 0;
+  virtual shell::Position cursor_position() = 0;
   virtual std::vector<WebviewFacts> webviews() = 0;
   // Both answer false when there is no such window or web view.
   virtual bool toggle_maximized(std::string_view window_label) = 0;
   virtual bool toggle_devtools(std::string_view webview_label) = 0;
 };
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

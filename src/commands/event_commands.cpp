@@ -7,10 +7,10 @@
 #include "commands/page_families.h"
 #include "commands/page_limits.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 namespace {
 
-std::optional<std::string> event_name(Arguments& args) {
+std::optional<std::string> event_name(bridge::Arguments& args) {
   auto name = args.text("event", limits::kEventNameBytes);
   if (name && !is_valid_event_name(*name)) {
     args.fail(args.name("event") + " must be a name of letters, digits, \"-\", \"/\", \":\" and \"_\"");
@@ -31,7 +31,7 @@ bool is_valid_event_name(std::string_view name) {
 }
 
 PageFamilies::Answer PageFamilies::event_listen(const FamilyCall& call) {
-  Arguments& args = call.args;
+  bridge::Arguments& args = call.args;
   auto event = event_name(args);
   double handler = args.handler();
   if (args.ok() && handler == 0) args.fail(args.name("handler") + " is missing: give the function to call");
@@ -48,7 +48,7 @@ PageFamilies::Answer PageFamilies::event_listen(const FamilyCall& call) {
 }
 
 PageFamilies::Answer PageFamilies::event_unlisten(const FamilyCall& call) {
-  Arguments& args = call.args;
+  bridge::Arguments& args = call.args;
   auto event = event_name(args);
   auto id = args.id("id");
   if (!args.ok()) return std::nullopt;
@@ -68,7 +68,7 @@ PageFamilies::Answer PageFamilies::event_emit(const FamilyCall& call) { return e
 PageFamilies::Answer PageFamilies::event_emit_to(const FamilyCall& call) { return emit_event(call, true); }
 
 PageFamilies::Answer PageFamilies::emit_event(const FamilyCall& call, bool to_one_window) {
-  Arguments& args = call.args;
+  bridge::Arguments& args = call.args;
   auto event = event_name(args);
   std::optional<std::string> target;
   if (to_one_window) target = args.text("target", limits::kIdBytes);
@@ -96,4 +96,4 @@ PageFamilies::Answer PageFamilies::emit_event(const FamilyCall& call, bool to_on
   return json::Value();
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

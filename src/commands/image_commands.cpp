@@ -17,11 +17,11 @@
 #include "commands/page_families.h"
 #include "commands/page_limits.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 namespace {
 
 // Bytes given as an array of numbers 0 to 255 or as a base64 text, at most max_bytes of them.
-std::optional<std::vector<std::uint8_t>> read_bytes(Arguments& args, std::string_view key, std::size_t max_bytes) {
+std::optional<std::vector<std::uint8_t>> read_bytes(bridge::Arguments& args, std::string_view key, std::size_t max_bytes) {
   if (!args.require(key)) return std::nullopt;
   const json::Value& value = *args.member(key);
   const std::string too_many = args.name(key) + " holds more than " + std::to_string(max_bytes) + " bytes";
@@ -47,7 +47,7 @@ std::optional<std::vector<std::uint8_t>> read_bytes(Arguments& args, std::string
   return bytes;
 }
 
-std::optional<int> side(Arguments& args, std::string_view key) {
+std::optional<int> side(bridge::Arguments& args, std::string_view key) {
   auto n = args.number(key);
   if (!n) return std::nullopt;
   if (*n < 1 || *n > limits::kImageSide || *n != double(int(*n))) {
@@ -69,9 +69,9 @@ bool lies_under(const std::string& path, const std::string& root) {
 // The bytes of a regular file that lies, as written and once links are followed, inside one of
 // roots (normalised, as base_directory gives them). Every failure before the file is known to lie
 // inside gives the same text, so that a page cannot tell which files outside exist.
-Result<std::vector<std::uint8_t>> read_file_within(const std::string& path, const std::vector<std::string>& roots,
+base::Result<std::vector<std::uint8_t>> read_file_within(const std::string& path, const std::vector<std::string>& roots,
                                                    std::size_t max_bytes) {
-  const Error outside{"\"" + path + "\" is not a file in one of the application's own directories"};
+  const base::Error outside{"\"" + path + "\" is not a file in one of the application's own directories"};
   const std::string written = paths::normalize(path);
   if (std::none_of(roots.begin(), roots.end(), [&](const std::string& root) { return lies_under(written, root); })) {
     return outside;
@@ -83,15 +83,15 @@ Result<std::vector<std::uint8_t>> read_file_within(const std::string& path, cons
     return outside;
   }
   int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return Error{"cannot open \"" + path + "\": " + std::strerror(errno)};
+  if (fd < 0) return base::Error{"cannot open \"" + path + "\": " + std::strerror(errno)};
   struct stat facts {};
   if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
     ::close(fd);
-    return Error{"\"" + path + "\" is not a file"};
+    return base::Error{"\"" + path + "\" is not a file"};
   }
   if (std::size_t(facts.st_size) > max_bytes) {
     ::close(fd);
-    return Error{"\"" + path + "\" is larger than " + std::to_string(max_bytes) + " bytes"};
+    return base::Error{"\"" + path + "\" is larger than " + std::to_string(max_bytes) + " bytes"};
   }
   std::vector<std::uint8_t> bytes(std::size_t(facts.st_size));
   bytes.resize(base::read_up_to(fd, bytes.data(), bytes.size()).bytes);
@@ -117,7 +117,7 @@ PageFamilies::Answer PageFamilies::image_rgba(const FamilyCall& call) {
 }
 
 PageFamilies::Answer PageFamilies::image_create(const FamilyCall& call) {
-  Arguments& args = call.args;
+  bridge::Arguments& args = call.args;
   auto width = side(args, "width");
   auto height = side(args, "height");
   auto rgba = read_bytes(args, "rgba", std::size_t(limits::kImageSide) * limits::kImageSide * 4);
@@ -135,7 +135,7 @@ PageFamilies::Answer PageFamilies::image_from_bytes(const FamilyCall& call) {
 }
 
 PageFamilies::Answer PageFamilies::image_from_path(const FamilyCall& call) {
-  Arguments& args = call.args;
+  bridge::Arguments& args = call.args;
   auto path = args.text("path", limits::kPathBytes);
   if (!path) return std::nullopt;
   if (!paths::is_absolute(*path)) {
@@ -170,4 +170,4 @@ PageFamilies::Answer PageFamilies::add_image(const FamilyCall& call, config::Rgb
   return add_resource(call.page, call.args, ImageResource{std::make_shared<const config::RgbaImage>(std::move(image))});
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

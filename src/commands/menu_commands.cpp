@@ -9,11 +9,11 @@
 #include "commands/page_families.h"
 #include "commands/page_limits.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 namespace {
 
 // The item list a call acts on: the menu's own, or that of the submenu named by "parent".
-std::vector<MenuItemModel>* item_list(Arguments& args, std::vector<MenuItemModel>& items, ResourceId id) {
+std::vector<MenuItemModel>* item_list(bridge::Arguments& args, std::vector<MenuItemModel>& items, ResourceId id) {
   if (!args.has("parent")) return &items;
   auto parent = args.text("parent", limits::kIdBytes);
   if (!parent) return nullptr;
@@ -25,15 +25,15 @@ std::vector<MenuItemModel>* item_list(Arguments& args, std::vector<MenuItemModel
   return &submenu->items;
 }
 
-std::optional<Position> read_position(Arguments& args, std::string_view key) {
+std::optional<shell::Position> read_position(bridge::Arguments& args, std::string_view key) {
   if (!args.has(key)) return std::nullopt;
-  Arguments position(args.command(), *args.member(key), std::string(key) + ".");
+  bridge::Arguments position(args.command(), *args.member(key), std::string(key) + ".");
   if (!args.member(key)->as_object()) return args.refuse(args.name(key) + " must be an object with \"x\" and \"y\"");
   auto x = position.number("x");
   auto y = position.number("y");
   if (!args.absorb(position)) return std::nullopt;
   if (std::fabs(*x) > 1e6 || std::fabs(*y) > 1e6) return args.refuse(args.name(key) + " lies too far off");
-  return Position{int(std::lround(*x)), int(std::lround(*y))};
+  return shell::Position{int(std::lround(*x)), int(std::lround(*y))};
 }
 
 // Removes the item with the id from items or their submenus; whether there was one.
@@ -61,7 +61,7 @@ PageFamilies::Answer PageFamilies::menu_create(const FamilyCall& call) { return 
 PageFamilies::Answer PageFamilies::menu_create_default(const FamilyCall& call) { return make_menu(call, true); }
 
 PageFamilies::Answer PageFamilies::make_menu(const FamilyCall& call, bool default_items) {
-  Arguments& args = call.args;
+  bridge::Arguments& args = call.args;
   const double handler = args.handler();
   std::vector<MenuItemModel> items;
   if (default_items) {
@@ -110,7 +110,7 @@ PageFamilies::Answer PageFamilies::menu_insert_items(const FamilyCall& call) {
 
 PageFamilies::Answer PageFamilies::add_menu_items(const FamilyCall& call, ItemsAt where) {
   return change_menu(call, [&](const MenuResource& menu, ResourceId id, MenuModel& changed) {
-    Arguments& args = call.args;
+    bridge::Arguments& args = call.args;
     auto* list = item_list(args, changed.items, id);
     const json::Array* given = args.array("items", limits::kMenuItems);
     std::optional<std::size_t> position;
@@ -131,7 +131,7 @@ PageFamilies::Answer PageFamilies::add_menu_items(const FamilyCall& call, ItemsA
 
 PageFamilies::Answer PageFamilies::menu_remove_item_at(const FamilyCall& call) {
   return change_menu(call, [&](const MenuResource&, ResourceId id, MenuModel& changed) {
-    Arguments& args = call.args;
+    bridge::Arguments& args = call.args;
     auto* list = item_list(args, changed.items, id);
     auto position = args.index("position");
     if (!args.ok()) return false;
@@ -177,7 +177,7 @@ PageFamilies::Answer PageFamilies::menu_find_item(const FamilyCall& call) {
 }
 
 PageFamilies::Answer PageFamilies::menu_pop_up(const FamilyCall& call) {
-  Arguments& args = call.args;
+  bridge::Arguments& args = call.args;
   ResourceId id = 0;
   if (!menu_of(call, id)) return std::nullopt;
   auto at = read_position(args, "position");
@@ -240,7 +240,7 @@ PageFamilies::Answer PageFamilies::menu_install_as_help(const FamilyCall& call) 
 }
 
 PageFamilies::Answer PageFamilies::install_submenu_role(const FamilyCall& call, std::string MenuModel::*role) {
-  Arguments& args = call.args;
+  bridge::Arguments& args = call.args;
   ResourceId id = 0;
   auto* menu = menu_of(call, id);
   if (!menu) return std::nullopt;
@@ -259,4 +259,4 @@ PageFamilies::Answer PageFamilies::install_submenu_role(const FamilyCall& call, 
   return json::Value();
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

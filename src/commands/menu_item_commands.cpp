@@ -7,10 +7,10 @@
 #include "commands/page_families.h"
 #include "commands/page_limits.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 
 MenuItemModel* PageFamilies::menu_item_of(const FamilyCall& call, MenuResource*& menu, ResourceId& id) {
-  Arguments& args = call.args;
+  bridge::Arguments& args = call.args;
   menu = menu_of(call, id);
   if (!menu) return nullptr;
   auto item_id = args.text("item", limits::kIdBytes);
@@ -97,7 +97,7 @@ PageFamilies::Answer PageFamilies::menu_set_item_checked(const FamilyCall& call)
 
 PageFamilies::Answer PageFamilies::menu_set_item_accelerator(const FamilyCall& call) {
   return change_menu_item(call, [&](const MenuItemModel& item, MenuItemModel& changed) {
-    Arguments& args = call.args;
+    bridge::Arguments& args = call.args;
     if (!args.require("accelerator")) return false;
     auto text = args.optional_text("accelerator", 64);
     if (!args.ok()) return false;
@@ -112,7 +112,7 @@ PageFamilies::Answer PageFamilies::menu_set_item_accelerator(const FamilyCall& c
 
 PageFamilies::Answer PageFamilies::menu_set_item_icon(const FamilyCall& call) {
   return change_menu_item(call, [&](const MenuItemModel&, MenuItemModel& changed) {
-    Arguments& args = call.args;
+    bridge::Arguments& args = call.args;
     if (!args.require("icon")) return false;
     auto icon = args.optional_id("icon");
     if (!args.ok()) return false;
@@ -124,4 +124,4 @@ PageFamilies::Answer PageFamilies::menu_set_item_icon(const FamilyCall& call) {
   });
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

@@ -8,7 +8,7 @@
 #include "base/ascii.h"
 #include "commands/page_limits.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 namespace {
 
 struct ActionFacts {
@@ -61,13 +61,13 @@ std::optional<MenuItemKind> kind_named(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<MenuItemModel> read_item(Arguments& parent, const json::Value& entry, const std::string& where,
+std::optional<MenuItemModel> read_item(bridge::Arguments& parent, const json::Value& entry, const std::string& where,
                                        const ImageLookup& images, std::size_t depth) {
   if (!entry.as_object()) {
     parent.fail("\"" + where + "\" must be an object describing a menu item");
     return std::nullopt;
   }
-  Arguments args(parent.command(), entry, where + ".");
+  bridge::Arguments args(parent.command(), entry, where + ".");
   MenuItemModel item;
   auto kind_text = args.optional_text("kind", 32);
   if (kind_text) {
@@ -172,7 +172,7 @@ std::size_t menu_depth(const std::vector<MenuItemModel>& items) {
   return 1 + deepest;
 }
 
-bool check_menu(Arguments& args, const std::vector<MenuItemModel>& items) {
+bool check_menu(bridge::Arguments& args, const std::vector<MenuItemModel>& items) {
   if (count_menu_items(items) > limits::kMenuItems) {
     return args.fail("a menu holds at most " + std::to_string(limits::kMenuItems) + " items, submenus included");
   }
@@ -186,7 +186,7 @@ bool check_menu(Arguments& args, const std::vector<MenuItemModel>& items) {
   return true;
 }
 
-std::optional<std::vector<MenuItemModel>> read_menu_items(Arguments& args, const json::Array& items,
+std::optional<std::vector<MenuItemModel>> read_menu_items(bridge::Arguments& args, const json::Array& items,
                                                           const std::string& where, const ImageLookup& images,
                                                           std::size_t depth) {
   std::vector<MenuItemModel> read;
@@ -242,4 +242,4 @@ std::string menu_named(ResourceId id) { return "menu " + std::to_string(id); }
 
 std::string quoted_item(const MenuItemModel& item) { return "item \"" + item.id + "\""; }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

@@ -16,7 +16,7 @@
 #include "commands/accelerator.h"
 #include "config/context.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 
 // The number under which a page's object lives in the shell.
 using ResourceId = std::uint64_t;
@@ -59,15 +59,15 @@ std::size_t count_menu_items(const std::vector<MenuItemModel>& items);
 std::size_t menu_depth(const std::vector<MenuItemModel>& items);
 
 // Whether a whole menu stays within the caps and names no item id twice; records the problem.
-bool check_menu(Arguments& args, const std::vector<MenuItemModel>& items);
+bool check_menu(bridge::Arguments& args, const std::vector<MenuItemModel>& items);
 
 // An image resource of the calling page, or nullptr with the problem recorded in args.
-using ImageLookup = std::function<SharedImage(Arguments& args, std::string_view key, ResourceId id)>;
+using ImageLookup = std::function<SharedImage(bridge::Arguments& args, std::string_view key, ResourceId id)>;
 
 // Reads the item descriptions of a call (see docs/page-bridge.md). where names the array in
 // messages ("items"); depth is the nesting level of the menu they go into (1 for the menu itself).
 // Nothing, with the problem recorded in args, when one description is wrong.
-std::optional<std::vector<MenuItemModel>> read_menu_items(Arguments& args, const json::Array& items,
+std::optional<std::vector<MenuItemModel>> read_menu_items(bridge::Arguments& args, const json::Array& items,
                                                           const std::string& where, const ImageLookup& images,
                                                           std::size_t depth = 1);
 
@@ -86,4 +86,4 @@ std::string_view edit_action_name(EditAction action);  // "undo", "select_all", 
 std::string menu_named(ResourceId id);
 std::string quoted_item(const MenuItemModel& item);
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

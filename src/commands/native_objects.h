@@ -13,8 +13,9 @@
 #include "commands/core_commands.h"
 #include "commands/menu_model.h"
 #include "config/context.h"
+#include "shell/geometry.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 
 // One document shown in a web view: the page that owns objects and listeners. document is the
 // tag that the bridge script picks for each new document.
@@ -36,11 +37,6 @@ struct TrayModel {
   std::optional<std::string> icon_directory;  // where a desktop keeps icon files; not used here
 };
 
-struct Rect {
-  Position position;
-  Size size;
-};
-
 // Event-loop thread only, in both directions.
 class NativeObjects {
  public:
@@ -53,7 +49,7 @@ class NativeObjects {
     virtual void menu_item_picked(ResourceId menu, const std::string& item, std::optional<bool> checked) = 0;
     // A click on a tray icon made by set_tray (the program's own tray events, shell/program_tray.h); an
     // empty icon_rect means the desktop does not tell where the icon is.
-    virtual void tray_event(ResourceId tray, const TrayEvent& event) = 0;
+    virtual void tray_event(ResourceId tray, const shell::TrayEvent& event) = 0;
   };
 
   virtual ~NativeObjects() = default;
@@ -61,14 +57,14 @@ class NativeObjects {
 
   // Decodes image data (PNG, JPEG, ICO, …) whose sides are at most max_side pixels; an Error
   // says why not, without decoding an image that is too large.
-  virtual Result<config::RgbaImage> decode_image(std::span<const std::uint8_t> data, int max_side) = 0;
+  virtual base::Result<config::RgbaImage> decode_image(std::span<const std::uint8_t> data, int max_side) = 0;
 
   // Makes the menu id look like menu, creating it the first time.
   virtual void set_menu(ResourceId id, const MenuModel& menu) = 0;
   virtual void remove_menu(ResourceId id) = 0;
   // Opens the menu in the window, at a position within its web view or at the pointer; answers
   // false when there is no such menu or window.
-  virtual bool pop_up_menu(ResourceId id, std::string_view window, std::optional<Position> at) = 0;
+  virtual bool pop_up_menu(ResourceId id, std::string_view window, std::optional<shell::Position> at) = 0;
   // The menu shown as the window's menu bar; nothing removes the bar.
   virtual void set_menu_bar(std::string_view window, std::optional<ResourceId> menu) = 0;
 
@@ -76,7 +72,7 @@ class NativeObjects {
   // program's own tray icon.
   virtual void set_tray(ResourceId id, const TrayModel& tray) = 0;
   virtual void remove_tray(ResourceId id) = 0;
-  virtual std::optional<Rect> tray_rect(ResourceId id) = 0;
+  virtual std::optional<shell::Rect> tray_rect(ResourceId id) = 0;
 
   // Calls the page's handler with the JSON value payload; the page ignores handlers it does not
   // know, and deliveries for another document.
@@ -87,4 +83,4 @@ class NativeObjects {
   virtual void trigger_edit_action(std::string_view webview, EditAction action) = 0;
 };
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

@@ -7,7 +7,7 @@
 #include "bridge/page_access.h"
 #include "commands/command_registry.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 namespace {
 
 // Scheme, host and port of an address, for messages; never its path, query or fragment.
@@ -40,8 +40,8 @@ void CallResolver::settle(bool ok, std::string payload) {
   if (deliver_) deliver_(ok, std::move(payload));
 }
 
-PageBridge::PageBridge(const config::Context& context, BridgeKey key, CommandHandler handler, Desktop& desktop,
-                       NativeObjects& objects, KeyMismatchLog::Clock now)
+PageBridge::PageBridge(const config::Context& context, bridge::BridgeKey key, shell::CommandHandler handler, Desktop& desktop,
+                       NativeObjects& objects, bridge::KeyMismatchLog::Clock now)
     : context_(context),
       key_(std::move(key)),
       handler_(std::move(handler)),
@@ -97,16 +97,16 @@ void PageBridge::receive(PageCall call, CallResolver::Deliver deliver) {
   }
   // Every address the call is held to must allow it.
   const std::vector<config::PageAddress> addresses = held_addresses(call.source, call.page_addresses);
-  AccessDecision decision{AccessDecision::Route::Refused, not_allowed_text(call.command)};
+  bridge::AccessDecision decision{bridge::AccessDecision::Route::Refused, bridge::not_allowed_text(call.command)};
   for (std::size_t i = 0; i < addresses.size(); ++i) {
-    AccessDecision for_address = check_access(context_, addresses[i], call.source.window_label, call.command);
-    if (i == 0 || for_address.route == AccessDecision::Route::Refused) decision = std::move(for_address);
+    bridge::AccessDecision for_address = bridge::check_access(context_, addresses[i], call.source.window_label, call.command);
+    if (i == 0 || for_address.route == bridge::AccessDecision::Route::Refused) decision = std::move(for_address);
   }
   switch (decision.route) {
-    case AccessDecision::Route::Refused:
+    case bridge::AccessDecision::Route::Refused:
       resolver->reject(std::move(decision.refusal));
       return;
-    case AccessDecision::Route::Shell: {
+    case bridge::AccessDecision::Route::Shell: {
       const RegisteredCommand* registered = find_command(call.command);
       if (registered && std::holds_alternative<FamilyHandler>(registered->handler)) {
         families_.serve(call.command, call.source, call.arguments_json, *resolver);
@@ -115,12 +115,12 @@ void PageBridge::receive(PageCall call, CallResolver::Deliver deliver) {
       }
       return;
     }
-    case AccessDecision::Route::Program: {
-      bool taken = handler_ && handler_(Invoke{call.command, call.arguments_json, resolver});
-      if (!taken) resolver->reject(not_found_text(call.command));
+    case bridge::AccessDecision::Route::Program: {
+      bool taken = handler_ && handler_(shell::Invoke{call.command, call.arguments_json, resolver});
+      if (!taken) resolver->reject(bridge::not_found_text(call.command));
       return;
     }
   }
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

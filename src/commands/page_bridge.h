@@ -20,12 +20,12 @@
 #include "config/context.h"
 #include "shell/shell.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 
 // Settles one page call: the first answer is delivered, later ones are ignored. A resolver
 // dropped without an answer rejects the call, so every call that passed the key check is
 // answered exactly once. Any thread; deliver runs on the thread that answers.
-class CallResolver final : public Resolver {
+class CallResolver final : public shell::Resolver {
  public:
   // ok: payload is the JSON text of the result; otherwise it is the refusal text.
   using Deliver = std::function<void(bool ok, std::string payload)>;
@@ -68,10 +68,10 @@ class PageBridge {
 
   // context, desktop and objects must outlive the bridge. The base directories that pages
   // resolve come from this process's environment. now is the clock of the key-mismatch lines.
-  PageBridge(const config::Context& context, BridgeKey key, CommandHandler handler, Desktop& desktop,
-             NativeObjects& objects, KeyMismatchLog::Clock now = std::chrono::steady_clock::now);
+  PageBridge(const config::Context& context, bridge::BridgeKey key, shell::CommandHandler handler, Desktop& desktop,
+             NativeObjects& objects, bridge::KeyMismatchLog::Clock now = std::chrono::steady_clock::now);
 
-  const BridgeKey& key() const { return key_; }
+  const bridge::BridgeKey& key() const { return key_; }
 
   // Event-loop thread. A call whose key is missing or wrong is dropped: deliver is never called,
   // and a line, without the key, goes to standard error (see KeyMismatchLog for how many). Every
@@ -108,12 +108,12 @@ class PageBridge {
                                                   const std::vector<config::PageAddress>& page_addresses) const;
 
   const config::Context& context_;
-  BridgeKey key_;
-  CommandHandler handler_;
+  bridge::BridgeKey key_;
+  shell::CommandHandler handler_;
   CoreCommands core_;
   PageFamilies families_;
-  DocumentAddresses documents_;
-  KeyMismatchLog mismatches_;
+  bridge::DocumentAddresses documents_;
+  bridge::KeyMismatchLog mismatches_;
 };
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

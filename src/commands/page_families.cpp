@@ -7,7 +7,7 @@
 #include "commands/call_parts.h"
 #include "commands/page_limits.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 namespace {
 
 template <class T>
@@ -26,7 +26,7 @@ std::string_view with_article(const Resource& resource) {
 }
 
 // "resource 7" or "resource 7 in "items[0].icon"", as messages name an id.
-std::string resource_named(const Arguments& args, std::string_view key, ResourceId id) {
+std::string resource_named(const bridge::Arguments& args, std::string_view key, ResourceId id) {
   std::string text = "resource " + std::to_string(id);
   if (key != "rid") text += " in " + args.name(key);
   return text;
@@ -43,13 +43,13 @@ PageFamilies::PageFamilies(const config::Context& context, Desktop& desktop, Nat
 PageFamilies::~PageFamilies() { objects_.set_events(nullptr); }
 
 void PageFamilies::serve(std::string_view command, const CallSource& source, std::string_view arguments_json,
-                         Resolver& resolver) {
+                         shell::Resolver& resolver) {
   const CallParts call = open_call(command, arguments_json, resolver);
   if (!call.arguments) return;
   const PageKey page{source.webview_label, source.document};
   // The first call of a document that was not announced shows that it is the one shown.
   is_shown(page);
-  Arguments args(command, *call.arguments);
+  bridge::Arguments args(command, *call.arguments);
   const RegisteredCommand* registered = find_command(command);
   const FamilyHandler* handler = registered ? std::get_if<FamilyHandler>(&registered->handler) : nullptr;
   Answer answer;
@@ -57,7 +57,7 @@ void PageFamilies::serve(std::string_view command, const CallSource& source, std
   if (answer) {
     resolver.resolve(answer->dump());
   } else {
-    resolver.reject(args.ok() ? not_found_text(command) : args.error());
+    resolver.reject(args.ok() ? bridge::not_found_text(command) : args.error());
   }
 }
 
@@ -69,7 +69,7 @@ bool PageFamilies::is_shown(const PageKey& page) {
   return true;
 }
 
-bool PageFamilies::require_shown(const PageKey& page, Arguments& args) {
+bool PageFamilies::require_shown(const PageKey& page, bridge::Arguments& args) {
   if (is_shown(page)) return true;
   return args.fail("the page that made this call is no longer shown");
 }
@@ -146,14 +146,14 @@ void PageFamilies::show_menu_bars() {
 }
 
 template <class T>
-T* PageFamilies::own(const PageKey& page, Arguments& args, std::string_view key) {
+T* PageFamilies::own(const PageKey& page, bridge::Arguments& args, std::string_view key) {
   auto id = args.id(key);
   if (!id) return nullptr;
   return own<T>(page, args, key, *id);
 }
 
 template <class T>
-T* PageFamilies::own(const PageKey& page, Arguments& args, std::string_view key, ResourceId id) {
+T* PageFamilies::own(const PageKey& page, bridge::Arguments& args, std::string_view key, ResourceId id) {
   Resource* resource = resources_.find(page, id);
   if (!resource) {
     args.fail(resource_named(args, key, id) + " not found");
@@ -167,21 +167,21 @@ T* PageFamilies::own(const PageKey& page, Arguments& args, std::string_view key,
   return typed;
 }
 
-template ImageResource* PageFamilies::own<ImageResource>(const PageKey&, Arguments&, std::string_view);
-template MenuResource* PageFamilies::own<MenuResource>(const PageKey&, Arguments&, std::string_view);
-template TrayResource* PageFamilies::own<TrayResource>(const PageKey&, Arguments&, std::string_view);
-template ImageResource* PageFamilies::own<ImageResource>(const PageKey&, Arguments&, std::string_view, ResourceId);
-template MenuResource* PageFamilies::own<MenuResource>(const PageKey&, Arguments&, std::string_view, ResourceId);
-template TrayResource* PageFamilies::own<TrayResource>(const PageKey&, Arguments&, std::string_view, ResourceId);
+template ImageResource* PageFamilies::own<ImageResource>(const PageKey&, bridge::Arguments&, std::string_view);
+template MenuResource* PageFamilies::own<MenuResource>(const PageKey&, bridge::Arguments&, std::string_view);
+template TrayResource* PageFamilies::own<TrayResource>(const PageKey&, bridge::Arguments&, std::string_view);
+template ImageResource* PageFamilies::own<ImageResource>(const PageKey&, bridge::Arguments&, std::string_view, ResourceId);
+template MenuResource* PageFamilies::own<MenuResource>(const PageKey&, bridge::Arguments&, std::string_view, ResourceId);
+template TrayResource* PageFamilies::own<TrayResource>(const PageKey&, bridge::Arguments&, std::string_view, ResourceId);
 
-bool PageFamilies::within_budget(const PageKey& page, Arguments& args, const Resource& candidate,
+bool PageFamilies::within_budget(const PageKey& page, bridge::Arguments& args, const Resource& candidate,
                                  std::optional<ResourceId> in_place_of) {
   if (resources_.bytes(page, &candidate, in_place_of) <= limits::kPageBytes) return true;
   return args.fail("the page's objects would take more than " + std::to_string(limits::kPageBytes) + " bytes (" +
                    std::to_string(limits::kPageBytes / (1024 * 1024)) + " MiB); close some with resources.close");
 }
 
-PageFamilies::Answer PageFamilies::add_resource(const PageKey& page, Arguments& args, Resource resource) {
+PageFamilies::Answer PageFamilies::add_resource(const PageKey& page, bridge::Arguments& args, Resource resource) {
   if (resources_.count(page) < limits::kResourcesPerPage && !within_budget(page, args, resource)) return std::nullopt;
   auto id = resources_.add(page, std::move(resource));
   if (!id) {
@@ -192,7 +192,7 @@ PageFamilies::Answer PageFamilies::add_resource(const PageKey& page, Arguments& 
 }
 
 ImageLookup PageFamilies::image_lookup(const PageKey& page) {
-  return [this, page](Arguments& args, std::string_view key, ResourceId id) -> SharedImage {
+  return [this, page](bridge::Arguments& args, std::string_view key, ResourceId id) -> SharedImage {
     auto* image = own<ImageResource>(page, args, key, id);
     return image ? image->image : nullptr;
   };
@@ -200,7 +200,7 @@ ImageLookup PageFamilies::image_lookup(const PageKey& page) {
 
 PageFamilies::Answer PageFamilies::resources_close(const FamilyCall& call) {
   const PageKey& page = call.page;
-  Arguments& args = call.args;
+  bridge::Arguments& args = call.args;
   auto id = args.id("rid");
   if (!id) return std::nullopt;
   auto resource = resources_.take(page, *id);
@@ -229,7 +229,7 @@ void PageFamilies::menu_item_picked(ResourceId menu, const std::string& item, st
   if (resource->handler) objects_.deliver(owner, resource->handler, json::Value(std::move(event)).dump());
 }
 
-void PageFamilies::tray_event(ResourceId tray, const TrayEvent& event) {
+void PageFamilies::tray_event(ResourceId tray, const shell::TrayEvent& event) {
   auto found = resources_.find_any(tray);
   if (!found) return;
   auto* resource = std::get_if<TrayResource>(found->second);
@@ -237,10 +237,10 @@ void PageFamilies::tray_event(ResourceId tray, const TrayEvent& event) {
   static constexpr std::string_view kKinds[] = {"Click", "DoubleClick", "Enter", "Move", "Leave"};
   static constexpr std::string_view kButtons[] = {"Left", "Right", "Middle"};
   json::Value rect;
-  const TrayEvent::Rect& icon = event.icon_rect;
-  if (icon.width > 0 && icon.height > 0) {
-    rect = json::Object{{"position", json::Object{{"x", icon.x}, {"y", icon.y}}},
-                        {"size", json::Object{{"width", icon.width}, {"height", icon.height}}}};
+  const shell::Rect& icon = event.icon_rect;
+  if (icon.size.width > 0 && icon.size.height > 0) {
+    rect = json::Object{{"position", json::Object{{"x", icon.position.x}, {"y", icon.position.y}}},
+                        {"size", json::Object{{"width", icon.size.width}, {"height", icon.size.height}}}};
   }
   json::Object delivery{{"rid", double(tray)},
                         {"id", resource->tray.id},
@@ -251,4 +251,4 @@ void PageFamilies::tray_event(ResourceId tray, const TrayEvent& event) {
   objects_.deliver(found->first, resource->handler, json::Value(std::move(delivery)).dump());
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

@@ -26,7 +26,7 @@
 #include "config/context.h"
 #include "shell/shell.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 
 // Event names: 1 to limits::kEventNameBytes letters, digits, "-", "/", ":" and "_".
 bool is_valid_event_name(std::string_view name);
@@ -35,7 +35,7 @@ bool is_valid_event_name(std::string_view name);
 struct FamilyCall {
   const PageKey& page;
   const CallSource& source;
-  Arguments& args;
+  bridge::Arguments& args;
 };
 
 // Event-loop thread only.
@@ -48,7 +48,7 @@ class PageFamilies : public NativeObjects::Events {
   PageFamilies& operator=(const PageFamilies&) = delete;
 
   // Answers one call of "family.command" that passed the access rules, through resolver.
-  void serve(std::string_view command, const CallSource& source, std::string_view arguments_json, Resolver& resolver);
+  void serve(std::string_view command, const CallSource& source, std::string_view arguments_json, shell::Resolver& resolver);
 
   // The web view now shows this document: the objects and listeners of its earlier documents go.
   // Calls from a document that was replaced may still read, but make nothing new.
@@ -57,7 +57,7 @@ class PageFamilies : public NativeObjects::Events {
   void webview_closed(const std::string& webview);
 
   void menu_item_picked(ResourceId menu, const std::string& item, std::optional<bool> checked) override;
-  void tray_event(ResourceId tray, const TrayEvent& event) override;
+  void tray_event(ResourceId tray, const shell::TrayEvent& event) override;
 
  private:
   using Answer = std::optional<json::Value>;  // nothing: refused with the Arguments' problem
@@ -65,7 +65,7 @@ class PageFamilies : public NativeObjects::Events {
   // Whether the calling document is the one its web view shows; a document not seen before
   // becomes the shown one.
   bool is_shown(const PageKey& page);
-  bool require_shown(const PageKey& page, Arguments& args);
+  bool require_shown(const PageKey& page, bridge::Arguments& args);
 
   friend std::span<const RegisteredCommand> command_registry();
 
@@ -157,13 +157,13 @@ class PageFamilies : public NativeObjects::Events {
 
   // The page's resource of type T named by the member key, or nullptr with the problem recorded.
   template <class T>
-  T* own(const PageKey& page, Arguments& args, std::string_view key);
+  T* own(const PageKey& page, bridge::Arguments& args, std::string_view key);
   template <class T>
-  T* own(const PageKey& page, Arguments& args, std::string_view key, ResourceId id);
-  Answer add_resource(const PageKey& page, Arguments& args, Resource resource);
+  T* own(const PageKey& page, bridge::Arguments& args, std::string_view key, ResourceId id);
+  Answer add_resource(const PageKey& page, bridge::Arguments& args, Resource resource);
   // Whether the page's resources stay within limits::kPageBytes with candidate added (or in place
   // of the resource in_place_of); records the problem when not.
-  bool within_budget(const PageKey& page, Arguments& args, const Resource& candidate,
+  bool within_budget(const PageKey& page, bridge::Arguments& args, const Resource& candidate,
                      std::optional<ResourceId> in_place_of = std::nullopt);
   ImageLookup image_lookup(const PageKey& page);
 
@@ -198,4 +198,4 @@ class PageFamilies : public NativeObjects::Events {
   std::optional<ResourceId> app_menu_;
 };
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace quillomar::shell::limits {
+namespace quillomar::commands::limits {
 
 // Resources (images, menus, tray icons) that one page holds at a time, and tray icons among them.
 inline constexpr std::size_t kResourcesPerPage = 256;
@@ -36,4 +36,4 @@ inline constexpr std::size_t kListenersPerPage = 256;
 inline constexpr std::size_t kPathBytes = 4096;
 inline constexpr std::size_t kPathParts = 256;
 
-}  // namespace quillomar::shell::limits
+}  // namespace quillomar::commands::limits

@@ -5,7 +5,7 @@
 
 #include "commands/page_limits.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 
 std::string_view resource_kind_name(const Resource& resource) {
   switch (resource.index()) {
@@ -15,9 +15,9 @@ std::string_view resource_kind_name(const Resource& resource) {
   }
 }
 
-Result<ResourceId> PageResources::add(const PageKey& owner, Resource resource) {
+base::Result<ResourceId> PageResources::add(const PageKey& owner, Resource resource) {
   if (count(owner) >= limits::kResourcesPerPage) {
-    return Error{"a page holds at most " + std::to_string(limits::kResourcesPerPage) +
+    return base::Error{"a page holds at most " + std::to_string(limits::kResourcesPerPage) +
                  " resources; close some with resources.close"};
   }
   ResourceId id = next_id_++;
@@ -102,4 +102,4 @@ std::vector<ResourceId> PageResources::owned_by(const PageKey& owner) const {
   return ids;
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

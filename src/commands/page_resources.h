@@ -13,7 +13,7 @@
 #include "commands/menu_model.h"
 #include "commands/native_objects.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 
 struct ImageResource {
   SharedImage image;  // never empty
@@ -38,7 +38,7 @@ std::string_view resource_kind_name(const Resource& resource);
 class PageResources {
  public:
   // Adds a resource that owner owns; an Error when the page holds limits::kResourcesPerPage.
-  Result<ResourceId> add(const PageKey& owner, Resource resource);
+  base::Result<ResourceId> add(const PageKey& owner, Resource resource);
 
   // The resource, when owner owns it; nullptr otherwise.
   Resource* find(const PageKey& owner, ResourceId id);
@@ -81,4 +81,4 @@ class PageResources {
   ResourceId next_id_ = 1;
 };
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

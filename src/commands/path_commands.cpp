@@ -3,11 +3,11 @@
 #include "commands/page_families.h"
 #include "commands/page_limits.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 namespace {
 
 // A path argument: text of at most limits::kPathBytes without a NUL character, which no POSIX path holds.
-std::optional<std::string> path_text(Arguments& args, std::string_view key) {
+std::optional<std::string> path_text(bridge::Arguments& args, std::string_view key) {
   auto text = args.text(key, limits::kPathBytes);
   if (text && text->find('\0') != std::string::npos) {
     args.fail(args.name(key) + " holds a NUL character");
@@ -16,7 +16,7 @@ std::optional<std::string> path_text(Arguments& args, std::string_view key) {
   return text;
 }
 
-std::optional<std::vector<std::string>> path_list(Arguments& args, std::string_view key) {
+std::optional<std::vector<std::string>> path_list(bridge::Arguments& args, std::string_view key) {
   const json::Array* items = args.array(key, limits::kPathParts);
   if (!items) return std::nullopt;
   std::vector<std::string> parts;
@@ -39,7 +39,7 @@ std::optional<std::vector<std::string>> path_list(Arguments& args, std::string_v
 
 // The answer of function for the member "path".
 template <class Function>
-std::optional<json::Value> on_path(Arguments& args, Function function) {
+std::optional<json::Value> on_path(bridge::Arguments& args, Function function) {
   auto path = path_text(args, "path");
   if (!path) return std::nullopt;
   return json::Value(function(*path));
@@ -48,7 +48,7 @@ std::optional<json::Value> on_path(Arguments& args, Function function) {
 }  // namespace
 
 PageFamilies::Answer PageFamilies::path_resolve_directory(const FamilyCall& call) {
-  Arguments& args = call.args;
+  bridge::Arguments& args = call.args;
   auto directory = args.text("directory", 64);
   std::optional<std::string> below;
   if (args.has("path")) below = path_text(args, "path");
@@ -92,11 +92,11 @@ PageFamilies::Answer PageFamilies::path_is_absolute(const FamilyCall& call) {
 }
 
 PageFamilies::Answer PageFamilies::path_basename(const FamilyCall& call) {
-  Arguments& args = call.args;
+  bridge::Arguments& args = call.args;
   auto path = path_text(args, "path");
   auto suffix = args.optional_text("ext", limits::kPathBytes);
   if (!args.ok()) return std::nullopt;
   return json::Value(paths::basename(*path, suffix.value_or("")));
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

@@ -10,7 +10,7 @@
 
 #include "base/xdg_folders.h"
 
-namespace quillomar::shell::paths {
+namespace quillomar::commands::paths {
 namespace {
 
 std::string working_directory() {
@@ -227,4 +227,4 @@ std::string extname(std::string_view path) {
 
 bool is_absolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
-}  // namespace quillomar::shell::paths
+}  // namespace quillomar::commands::paths

@@ -11,7 +11,7 @@
 
 #include "base/result.h"
 
-namespace quillomar::shell::paths {
+namespace quillomar::commands::paths {
 
 using base::Error;
 using base::Result;
@@ -74,4 +74,4 @@ std::string extname(std::string_view path);
 
 bool is_absolute(std::string_view path);
 
-}  // namespace quillomar::shell::paths
+}  // namespace quillomar::commands::paths

@@ -4,16 +4,16 @@
 #include "commands/page_families.h"
 #include "commands/page_limits.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 namespace {
 
-json::Value rect_value(const Rect& rect) {
+json::Value rect_value(const shell::Rect& rect) {
   return json::Object{{"position", json::Object{{"x", rect.position.x}, {"y", rect.position.y}}},
                       {"size", json::Object{{"width", rect.size.width}, {"height", rect.size.height}}}};
 }
 
 // The member key as an absolute directory; records the problem when it is not one.
-std::optional<std::string> absolute_directory(Arguments& args, std::string_view key) {
+std::optional<std::string> absolute_directory(bridge::Arguments& args, std::string_view key) {
   auto directory = args.text(key, limits::kPathBytes);
   if (directory && !paths::is_absolute(*directory)) args.fail(args.name(key) + " must be an absolute path");
   return directory;
@@ -46,7 +46,7 @@ std::vector<std::pair<ResourceId, TrayResource*>> PageFamilies::own_trays(const 
 }
 
 PageFamilies::Answer PageFamilies::tray_create(const FamilyCall& call) {
-  Arguments& args = call.args;
+  bridge::Arguments& args = call.args;
   TrayResource made;
   made.handler = args.handler();
   if (auto id = args.optional_text("id", limits::kIdBytes)) made.tray.id = *id;
@@ -172,4 +172,4 @@ PageFamilies::Answer PageFamilies::tray_set_icon_directory(const FamilyCall& cal
   });
 }
 
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

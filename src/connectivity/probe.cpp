@@ -1,64 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "connectivity/probe.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "base/name_lookup.h"
 #include "base/port.h"
-#include "base/tcp_connect.h"
+#include "base/unique_fd.h"
+#include "connectivity/auto_config.h"
+#include "connectivity/probe_socket.h"
 
 namespace quillomar::connectivity {
 namespace {
 
 using base::ProxyRoute;
-using base::SocketAddress;
-using Clock = std::chrono::steady_clock;
-
-// Closes the descriptor on every path out of an attempt.
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-std::optional<SocketAddress> literal(const std::string& host, std::uint16_t port) {
-  SocketAddress address;
-  auto* in = reinterpret_cast<sockaddr_in*>(&address.storage);
-  if (::inet_pton(AF_INET, host.c_str(), &in->sin_addr) == 1) {
-    in->sin_family = AF_INET;
-    in->sin_port = htons(port);
-    address.length = sizeof(sockaddr_in);
-    return address;
-  }
-  auto* in6 = reinterpret_cast<sockaddr_in6*>(&address.storage);
-  if (::inet_pton(AF_INET6, host.c_str(), &in6->sin6_addr) == 1) {
-    in6->sin6_family = AF_INET6;
-    in6->sin6_port = htons(port);
-    address.length = sizeof(sockaddr_in6);
-    return address;
-  }
-  return std::nullopt;
-}
+using Clock = ProbeClock;
 
 struct Target {
   std::string host;  // without brackets
@@ -82,56 +40,12 @@ std::optional<Target> split(std::string_view address) {
   return Target{std::move(host), *port};
 }
 
-std::vector<SocketAddress> addresses_of(const std::string& host, std::uint16_t port, const ProbeLimits& limits) {
-  if (host.find('\0') != std::string::npos) return {};
-  if (auto address = literal(host, port)) return {*address};
-  return base::look_up_within(host, port, limits.lookup);
-}
-
-// One TCP connection attempt; an open socket when it was made.
-std::optional<int> connect_to(const SocketAddress& address, std::chrono::milliseconds limit) {
-  int fd = ::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return std::nullopt;
-  if (!base::connect_within(fd, address.address(), address.length, limit)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  return fd;
-}
-
-bool send_all(int fd, std::string_view data, Clock::time_point deadline) {
-  while (!data.empty()) {
-    ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (sent > 0) {
-      data.remove_prefix(static_cast<std::size_t>(sent));
-      continue;
-    }
-    if (sent < 0 && errno != EAGAIN && errno != EINTR) return false;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd waiting{fd, POLLOUT, 0};
-    if (::poll(&waiting, 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;
-  }
-  return true;
-}
-
 // The proxy's answer up to the end of its status line, read within the deadline; empty when none.
 std::string status_line(int fd, Clock::time_point deadline) {
   constexpr std::size_t kMaxStatusLine = 512;
   std::string answer;
-  while (answer.find("\r\n") == std::string::npos && answer.size() < kMaxStatusLine) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return {};
-    pollfd waiting{fd, POLLIN, 0};
-    int ready = ::poll(&waiting, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return {};
-    char buffer[256];
-    ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (got <= 0) return {};
-    answer.append(buffer, static_cast<std::size_t>(got));
-  }
+  auto ended = [](std::string_view text) { return text.find("\r\n") != std::string_view::npos; };
+  if (receive(fd, answer, kMaxStatusLine, deadline, ended) != Received::Enough) return {};
   return answer.substr(0, answer.find("\r\n"));
 }
 
@@ -156,24 +70,39 @@ ProbeOutcome connect_through(int fd, const Target& target, const ProbeLimits& li
 }
 
 ProbeOutcome probe_direct(const Target& target, const ProbeLimits& limits) {
-  for (const SocketAddress& address : addresses_of(target.host, target.port, limits)) {
-    if (auto fd = connect_to(address, limits.attempt)) {
-      Socket socket(*fd);
-      return ProbeOutcome::Reached;
-    }
+  for (const base::SocketAddress& address : addresses_of(target.host, target.port, limits.lookup)) {
+    if (connect_to(address, limits.attempt).valid()) return ProbeOutcome::Reached;
   }
   return ProbeOutcome::Unreachable;
 }
 
 ProbeOutcome probe_through(const ProxyRoute& route, const Target& target, const ProbeLimits& limits) {
-  for (const SocketAddress& address : addresses_of(route.proxy_host, route.proxy_port, limits)) {
-    auto fd = connect_to(address, limits.attempt);
-    if (!fd) continue;
-    Socket socket(*fd);
+  for (const base::SocketAddress& address : addresses_of(route.proxy_host, route.proxy_port, limits.lookup)) {
+    base::UniqueFd fd = connect_to(address, limits.attempt);
+    if (!fd.valid()) continue;
     if (route.kind != ProxyRoute::Kind::Http) return ProbeOutcome::Reached;
-    return connect_through(socket.fd(), target, limits);
+    return connect_through(fd.get(), target, limits);
   }
   return ProbeOutcome::ProxyRefused;
+}
+
+ProbeOutcome probe_by(const ProxyRoute& route, const Target& target, const ProbeLimits& limits) {
+  return route.kind == ProxyRoute::Kind::Direct ? probe_direct(target, limits) : probe_through(route, target, limits);
+}
+
+// The script's routes in turn, as the engine falls back to the next one when a proxy cannot be
+// used; none is a direct connection.
+ProbeOutcome probe_by_auto_config(const ProxyVariables& proxies, const Target& target, const ProbeLimits& limits) {
+  const std::vector<ProxyRoute> routes =
+      auto_config_routes(proxies.auto_proxy, target.host, target.port, {limits.runner, limits.script},
+                         limits.attempt, limits.lookup);
+  if (routes.empty()) return probe_direct(target, limits);
+  ProbeOutcome outcome = ProbeOutcome::ProxyRefused;
+  for (const ProxyRoute& route : routes) {
+    outcome = probe_by(route, target, limits);
+    if (outcome != ProbeOutcome::ProxyRefused) break;
+  }
+  return outcome;
 }
 
 }  // namespace
@@ -182,15 +111,8 @@ ProbeOutcome probe_platform(std::string_view address, const ProxyVariables& prox
   std::optional<Target> target = split(address);
   if (!target) return ProbeOutcome::Unreachable;
   const ProxyRoute route = base::proxy_route_for(proxies, target->host, target->port);
-  switch (route.kind) {
-    case ProxyRoute::Kind::Http:
-    case ProxyRoute::Kind::Unprobed:
-      return probe_through(route, *target, limits);
-    case ProxyRoute::Kind::Direct:
-    case ProxyRoute::Kind::AutoConfig:
-      break;
-  }
-  return probe_direct(*target, limits);
+  if (route.kind == ProxyRoute::Kind::AutoConfig) return probe_by_auto_config(proxies, *target, limits);
+  return probe_by(route, *target, limits);
 }
 
 std::atomic<ProbeOutcome> last_outcome{ProbeOutcome::Unreachable};

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Whether the live platform can be reached right now, the way the web engine would reach it:
 // directly, one TCP connection to its HTTPS port, closed as soon as it is established (no TLS is
-// begun, nothing is sent and nothing is read); or through the HTTP proxy of the environment, a
-// CONNECT to the platform's host and port that the proxy must answer with a 2xx status.
+// begun, nothing is sent and nothing is read); or through the HTTP proxy of the environment or
+// of its proxy auto-configuration script, a CONNECT to the platform's host and port that the proxy must answer with a 2xx status.
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <string_view>
 
 #include "config/settings.h"
@@ -27,6 +28,9 @@ struct ProbeLimits {
   std::chrono::milliseconds attempt = config::kProbeAttemptTimeout;
   // Each name lookup: the resolver's own timeouts do not bound the probe.
   std::chrono::milliseconds lookup = config::kProbeLookupTimeout;
+  // Running a proxy auto-configuration script: the program and its limit (auto_config_routes).
+  std::string runner = config::kAutoConfigRunner;
+  std::chrono::milliseconds script = config::kAutoConfigRunLimit;
 };
 
 // Turns address into socket addresses: a literal "a.b.c.d:port" or "[v6]:port" is the one address;
@@ -35,10 +39,11 @@ struct ProbeLimits {
 // and port (proxy_route_for) decides where the connection goes: to the platform's addresses, or
 // to the proxy's (looked up the same way), one non-blocking TCP connection per address in that
 // order, each limited to limits.attempt on the monotonic clock. A proxy that the probe does not
-// speak counts as reached once a connection to it is made; a proxy auto-configuration is not run,
-// and the probe then goes direct. Nothing is logged and no socket stays open.
+// speak counts as reached once a connection to it is made. With a proxy auto-configuration the
+// script's routes are tried in its order (auto_config_routes) until one is not a proxy's refusal;
+// a script that gives none goes direct. Nothing is logged and no socket stays open.
 //
-// Blocks the calling thread for the lookups plus the attempts. Keeps no state between calls: any
+// Blocks the calling thread for the lookups plus the attempts (and a script's fetch and run). Keeps no state between calls: any
 // thread, several threads at once. A lookup that is given up goes on on a detached thread.
 ProbeOutcome probe_platform(std::string_view address, const ProxyVariables& proxies, ProbeLimits limits = {});
 

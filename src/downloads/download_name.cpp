@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "base/ascii.h"
+
 namespace quillomar::downloads {
 namespace {
 
@@ -17,13 +19,6 @@ bool starts_with_bidi_control(std::string_view text) {
   const auto third = static_cast<unsigned char>(text[2]);
   return (second == 0x80 && (third == 0x8e || third == 0x8f || (third >= 0xaa && third <= 0xae))) ||
          (second == 0x81 && third >= 0xa6 && third <= 0xa9);
-}
-
-std::string_view trim(std::string_view text, std::string_view chars) {
-  const auto first = text.find_first_not_of(chars);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(chars);
-  return text.substr(first, last - first + 1);
 }
 
 // The length of text cut to at most limit bytes without splitting a UTF-8 character.
@@ -58,13 +53,13 @@ std::string safe_download_name(std::string_view suggested) {
       clean += suggested[i];
     }
   }
-  std::string name(trim(clean, ". "));
+  std::string name(base::trimmed(clean, ". "));
   if (name.size() > kMaxNameBytes) {
     const std::size_t dot = extension_start(name);
     const std::string extension = dot == std::string::npos || name.size() - dot > 32 ? "" : name.substr(dot);
     const std::string_view stem(name.data(), dot == std::string::npos || extension.empty() ? name.size() : dot);
     name = std::string(stem.substr(0, utf8_cut(stem, kMaxNameBytes - extension.size()))) + extension;
-    name = std::string(trim(name, ". "));
+    name = std::string(base::trimmed(name, ". "));
   }
   return name.empty() ? std::string(kFallbackName) : name;
 }

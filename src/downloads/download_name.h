@@ -16,6 +16,9 @@ inline constexpr std::size_t kMaxNameBytes = 200;
 inline constexpr std::string_view kPartialEnding = ".part";
 // The web engine writes a download under its given name with this ending until the last byte.
 inline constexpr std::string_view kEnginePartialEnding = ".download";
+// While the bytes come in, a second link to the engine's file has the partial file's name with this
+// ending: the engine deletes its file of a download it gives up, at times before it tells so.
+inline constexpr std::string_view kKeptPartEnding = ".kept";
 // The name used when nothing of the suggested one is left.
 inline constexpr std::string_view kFallbackName = "download";
 

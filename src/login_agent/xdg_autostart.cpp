@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/replace_file.h"
 #include "base/xdg_folders.h"
 #include "base/utf8.h"
@@ -14,14 +15,11 @@
 namespace quillomar::login_agent {
 namespace {
 
+// Blanks around keys, values and lines; a line written on another system may end in a carriage return.
+constexpr std::string_view kLineBlanks = " \t\r";
+
 // Characters that make an Exec argument need quotes.
 bool is_reserved(char c) { return std::string_view(" \t\n\"'\\><~|&;$*?#()`").find(c) != std::string_view::npos; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
 
 // The lines of text, without their line ends; a last line without one counts too.
 std::vector<std::string_view> lines_of(std::string_view text) {
@@ -63,7 +61,7 @@ EntryState autostart_entry_state(const std::optional<std::string>& text) {
   if (!text) return EntryState::Missing;
   bool in_main_group = false;
   for (std::string_view raw : lines_of(*text)) {
-    const std::string_view line = trimmed(raw);
+    const std::string_view line = base::trimmed(raw, kLineBlanks);
     if (line.empty() || line.front() == '#') continue;
     if (line.front() == '[') {
       in_main_group = line == kMainGroup;
@@ -71,8 +69,8 @@ EntryState autostart_entry_state(const std::optional<std::string>& text) {
     }
     const size_t equals = line.find('=');
     if (!in_main_group || equals == std::string_view::npos) continue;
-    const std::string_view key = trimmed(line.substr(0, equals));
-    const std::string_view value = trimmed(line.substr(equals + 1));
+    const std::string_view key = base::trimmed(line.substr(0, equals), kLineBlanks);
+    const std::string_view value = base::trimmed(line.substr(equals + 1), kLineBlanks);
     if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false")) {
       return EntryState::Disabled;
     }
@@ -153,7 +151,7 @@ std::string updated_entry_text(const std::optional<std::string>& current, bool e
   const std::vector<EntryKey> owned = owned_entry_keys(enabled, executable_path);
   const std::vector<std::string_view> lines = current ? lines_of(*current) : std::vector<std::string_view>();
   const auto main_group = std::find_if(lines.begin(), lines.end(),
-                                       [](std::string_view line) { return trimmed(line) == kMainGroup; });
+                                       [](std::string_view line) { return base::trimmed(line, kLineBlanks) == kMainGroup; });
   // No entry, or a file that is no desktop entry at all: the whole entry is written.
   if (main_group == lines.end()) return autostart_entry_text(enabled, executable_path);
 
@@ -162,24 +160,24 @@ std::string updated_entry_text(const std::optional<std::string>& current, bool e
   auto group_end = main_group + 1;
   // The main group's lines: an owned key keeps its line when its value is already the program's,
   // is rewritten otherwise, and appears once; every other line stays as the user left it.
-  for (; group_end != lines.end() && !trimmed(*group_end).starts_with('['); ++group_end) {
+  for (; group_end != lines.end() && !base::trimmed(*group_end, kLineBlanks).starts_with('['); ++group_end) {
     const std::string_view line = *group_end;
     const std::size_t equals = line.find('=');
-    const auto key = equals == std::string_view::npos ? std::string_view() : trimmed(line.substr(0, equals));
+    const auto key = equals == std::string_view::npos ? std::string_view() : base::trimmed(line.substr(0, equals), kLineBlanks);
     const auto slot = std::find_if(owned.begin(), owned.end(), [&](const EntryKey& k) { return k.key == key; });
-    if (trimmed(line).starts_with('#') || slot == owned.end()) {
+    if (base::trimmed(line, kLineBlanks).starts_with('#') || slot == owned.end()) {
       out.emplace_back(line);
       continue;
     }
     const auto index = std::size_t(slot - owned.begin());
     if (written[index]) continue;
     written[index] = true;
-    out.push_back(trimmed(line.substr(equals + 1)) == slot->value ? std::string(line) : slot->key + "=" + slot->value);
+    out.push_back(base::trimmed(line.substr(equals + 1), kLineBlanks) == slot->value ? std::string(line) : slot->key + "=" + slot->value);
   }
   // Keys the entry lacks go after the group's last line that is not blank.
   auto insert_at = out.end();
   const auto header = out.begin() + (main_group - lines.begin());
-  while (insert_at - 1 != header && trimmed(*(insert_at - 1)).empty()) --insert_at;
+  while (insert_at - 1 != header && base::trimmed(*(insert_at - 1), kLineBlanks).empty()) --insert_at;
   std::vector<std::string> missing;
   for (std::size_t i = 0; i < owned.size(); ++i) {
     if (!written[i]) missing.push_back(owned[i].key + "=" + owned[i].value);

@@ -46,10 +46,10 @@ std::string shown_name(const config::Url& url) {
 
 }  // namespace
 
-bool is_platform_page(const config::PageAddress& address, const config::Context& context) {
+bool is_application_or_platform_page(const config::PageAddress& address, const config::Context& context) {
   const auto url = address.url();
   if (!url) return false;
-  if (shell::classify_page(address, context) == shell::PageKind::Local) return true;
+  if (bridge::classify_page(address, context) == bridge::PageKind::Application) return true;
   const auto& origins = context.page_permissions.grant.remote_origins;
   return std::any_of(origins.begin(), origins.end(),
                      [&](const config::UrlPattern& pattern) { return pattern.matches(*url); });
@@ -71,7 +71,7 @@ std::optional<std::string> question_text(const config::PageAddress& origin, Feat
 }
 
 Decision PermissionPolicy::decide(const config::PageAddress& origin, Feature feature) const {
-  if (!is_platform_page(origin, context_)) return Decision::Deny;
+  if (!is_application_or_platform_page(origin, context_)) return Decision::Deny;
   if (feature == Feature::Notifications || feature == Feature::Clipboard) return Decision::Grant;
   if (!is_asked(feature)) return Decision::Deny;
   if (auto key = key_of(origin, feature)) {
@@ -83,7 +83,7 @@ Decision PermissionPolicy::decide(const config::PageAddress& origin, Feature fea
 }
 
 void PermissionPolicy::remember(const config::PageAddress& origin, Feature feature, bool allowed) {
-  if (!is_asked(feature) || !is_platform_page(origin, context_)) return;
+  if (!is_asked(feature) || !is_application_or_platform_page(origin, context_)) return;
   if (auto key = key_of(origin, feature)) answers_[*key] = allowed;
 }
 

@@ -33,7 +33,7 @@ enum class Decision { Grant, Deny, Ask };
 // page by the page bridge's rules (the private scheme, the origin of the base address), or an
 // address matching one of the grant's remote origin patterns. An address that does not parse
 // belongs to neither. address is what the web view knows, never what a page says of itself.
-bool is_platform_page(const config::PageAddress& address, const config::Context& context);
+bool is_application_or_platform_page(const config::PageAddress& address, const config::Context& context);
 
 // The question put to the user, such as "app.quillomar.ai wants to use your microphone". The
 // application's own pages are named by the product name. Nothing for a feature never asked about.

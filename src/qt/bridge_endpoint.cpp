@@ -21,7 +21,7 @@
 namespace quillomar::shell::qt {
 namespace {
 
-constexpr BridgeChannel kChannel{"quillomar_bridge", "call",           "answered",       "opened",
+constexpr bridge::BridgeChannel kChannel{"quillomar_bridge", "call",           "answered",       "opened",
                                  "delivered",        "read_clipboard", "write_clipboard"};
 constexpr char kClipboardRefused[] = "The clipboard is available to the platform's pages only";
 
@@ -39,13 +39,13 @@ std::vector<config::PageAddress> page_addresses(QWebEnginePage* page) {
 
 }  // namespace
 
-BridgeEndpoint::BridgeEndpoint(QtApp* app, PageBridge& bridge, QWebEnginePage* page, std::string window_label)
+BridgeEndpoint::BridgeEndpoint(QtApp* app, commands::PageBridge& bridge, QWebEnginePage* page, std::string window_label)
     : QObject(page), app_(app), bridge_(bridge), page_(page), window_label_(std::move(window_label)) {}
 
 void BridgeEndpoint::call(const QString& key, const QString& id, const QString& command,
                           const QString& arguments_json) {
-  PageCall call{key.toStdString(), command.toStdString(), arguments_json.toStdString(), page_addresses(page_),
-                CallSource{window_label_, window_label_, id.section(':', 0, 0).toStdString()}};
+  commands::PageCall call{key.toStdString(), command.toStdString(), arguments_json.toStdString(), page_addresses(page_),
+                commands::CallSource{window_label_, window_label_, id.section(':', 0, 0).toStdString()}};
   QPointer<BridgeEndpoint> self(this);
   bridge_.receive(std::move(call), [app = app_, self, id](bool ok, std::string payload) {
     run_on_gui(app, [self, id, ok, payload = QString::fromStdString(payload)] {
@@ -55,16 +55,16 @@ void BridgeEndpoint::call(const QString& key, const QString& id, const QString& 
 }
 
 void BridgeEndpoint::opened(const QString& key, const QString& document) {
-  bridge_.document_opened(key.toStdString(), CallSource{window_label_, window_label_, document.toStdString()},
+  bridge_.document_opened(key.toStdString(), commands::CallSource{window_label_, window_label_, document.toStdString()},
                           page_addresses(page_));
 }
 
 std::optional<bool> BridgeEndpoint::clipboard_allowed(const QString& key, const QString& id) {
-  const CallSource source{window_label_, window_label_, id.section(':', 0, 0).toStdString()};
+  const commands::CallSource source{window_label_, window_label_, id.section(':', 0, 0).toStdString()};
   const auto addresses = bridge_.caller_addresses(key.toStdString(), source, page_addresses(page_));
   if (!addresses) return std::nullopt;
   return !addresses->empty() && std::all_of(addresses->begin(), addresses->end(), [this](const auto& address) {
-    return permissions::is_platform_page(address, bridge_.context());
+    return permissions::is_application_or_platform_page(address, bridge_.context());
   });
 }
 
@@ -90,7 +90,7 @@ void BridgeEndpoint::write_clipboard(const QString& key, const QString& id, cons
   emit answered(id, true, QStringLiteral("null"));
 }
 
-void install_page_bridge(QtApp* app, PageBridge& bridge, QWebEnginePage* page, const std::string& window_label) {
+void install_page_bridge(QtApp* app, commands::PageBridge& bridge, QWebEnginePage* page, const std::string& window_label) {
   auto* channel = new QWebChannel(page);
   channel->registerObject(QString::fromUtf8(kChannel.object.data(), kChannel.object.size()),
                           new BridgeEndpoint(app, bridge, page, window_label));
@@ -103,7 +103,7 @@ void install_page_bridge(QtApp* app, PageBridge& bridge, QWebEnginePage* page, c
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(false);
-  script.setSourceCode(QString::fromStdString(bridge_script(bridge.key().text(), kChannel)));
+  script.setSourceCode(QString::fromStdString(bridge::bridge_script(bridge.key().text(), kChannel)));
   page->scripts().insert(script);
 }
 

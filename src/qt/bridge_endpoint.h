@@ -20,7 +20,7 @@ class QtApp;
 class BridgeEndpoint : public QObject {
   Q_OBJECT
  public:
-  BridgeEndpoint(QtApp* app, PageBridge& bridge, QWebEnginePage* page, std::string window_label);
+  BridgeEndpoint(QtApp* app, commands::PageBridge& bridge, QWebEnginePage* page, std::string window_label);
 
   // Called by the page's bridge script through the web channel. Call ids are "<document>:<n>".
   Q_INVOKABLE void call(const QString& key, const QString& id, const QString& command,
@@ -43,7 +43,7 @@ class BridgeEndpoint : public QObject {
   std::optional<bool> clipboard_allowed(const QString& key, const QString& id);
 
   QtApp* app_;
-  PageBridge& bridge_;
+  commands::PageBridge& bridge_;
   QWebEnginePage* page_;
   std::string window_label_;
 };
@@ -51,6 +51,6 @@ class BridgeEndpoint : public QObject {
 // Gives page the bridge: a web channel with the page's endpoint, and the bridge script, which
 // runs in the main frame of every document before the document's own scripts. Frames inside a
 // page get no bridge. When the page's renderer ends, the bridge learns that its pages are gone.
-void install_page_bridge(QtApp* app, PageBridge& bridge, QWebEnginePage* page, const std::string& window_label);
+void install_page_bridge(QtApp* app, commands::PageBridge& bridge, QWebEnginePage* page, const std::string& window_label);
 
 }  // namespace quillomar::shell::qt

@@ -51,8 +51,8 @@ DesktopNotifications::DesktopNotifications(QString app_name, QString app_icon, Q
       desktop_entry_(std::move(desktop_entry)) {}
 
 QDBusConnection& DesktopNotifications::bus() {
-  // Connected at the first notice rather than at start, where the calls to the bus held up the
-  // window by several milliseconds.
+  // Connected at the first notice: the calls to the bus take milliseconds that the start, which
+  // shows the window, must not wait for.
   if (bus_) return *bus_;
   bus_ = QDBusConnection::sessionBus();
   if (!bus_->isConnected()) return *bus_;

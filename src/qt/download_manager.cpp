@@ -14,13 +14,13 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "downloads/download_directory.h"
 #include "downloads/download_files.h"
 #include "downloads/download_name.h"
 #include "downloads/download_opening.h"
+#include "downloads/download_parts.h"
 #include "permissions/permission_policy.h"
 #include "qt/page_address.h"
 #include "qt/user_gestures.h"
@@ -45,13 +45,6 @@ QString progress_line(const QString& name, const QWebEngineDownloadRequest& requ
 
 UserNotice failure_notice(const QString& name, const QString& reason) {
   return {QObject::tr("Download failed"), QObject::tr("%1 could not be saved: %2").arg(name, reason), true, {}};
-}
-
-// The partial file and the engine's own file of a running download, which it renames to the
-// partial file when the bytes are complete.
-void remove_partial_files(const QString& partial) {
-  QFile::remove(partial);
-  QFile::remove(partial + engine_ending());
 }
 
 // Whichever of the two holds the bytes received so far.
@@ -160,13 +153,18 @@ void DownloadManager::start(QWebEngineDownloadRequest* request) {
 // press of the user in it. Requests without a page come from the engine itself.
 bool DownloadManager::started_by_user(const QWebEngineDownloadRequest& request) const {
   const QWebEnginePage* page = request.page();
-  if (!page || permissions::is_platform_page(page_address(page->url()), context_)) return true;
+  if (!page || permissions::is_application_or_platform_page(page_address(page->url()), context_)) return true;
   return gestures_->take(page);
 }
 
 void DownloadManager::follow(QWebEngineDownloadRequest* request) {
   connect(request, &QWebEngineDownloadRequest::stateChanged, this, [this, request] { finish(request); });
-  connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, &DownloadManager::update_tooltip);
+  connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, [this, request] {
+    if (auto it = running_.find(request->id()); it != running_.end() && it->second.request == request) {
+      downloads::link_received_part(partial_path(it->second).toStdString());
+    }
+    update_tooltip();
+  });
   connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, &DownloadManager::update_tooltip);
 }
 
@@ -189,14 +187,11 @@ void DownloadManager::finish(QWebEngineDownloadRequest* request) {
   update_tooltip();
   const QString partial = partial_path(download);
   if (state != QWebEngineDownloadRequest::DownloadCompleted) {
-    // The engine deletes its file of a download it gives up; a second link to it, under the
-    // partial file's name (where a retry writes again), keeps the bytes.
-    if (!QFile::exists(partial)) {
-      ::link(QFile::encodeName(partial + engine_ending()).constData(), QFile::encodeName(partial).constData());
-    }
+    downloads::keep_broken_part(partial.toStdString());
     tell_broken(download, failure_reason(*request));
     return;
   }
+  downloads::drop_second_link(partial.toStdString());
   auto moved = downloads::move_into_place(partial.toStdString(), download.directory.toStdString(),
                                           download.name.toStdString());
   if (!moved) {
@@ -225,6 +220,7 @@ void DownloadManager::retry(const Running& download) {
   QWebEngineDownloadRequest* request = download.request;
   if (request && running_.count(request->id())) return;  // already running again
   if (request && resumable(*request)) {
+    downloads::return_part_to_engine(partial_path(download).toStdString());
     running_[request->id()] = download;
     follow(request);
     request->resume();
@@ -232,6 +228,7 @@ void DownloadManager::retry(const Running& download) {
     return;
   }
   if (!download.page) return;  // nothing left to ask; the partial file stays
+  downloads::set_part_aside(partial_path(download).toStdString());
   restarting_[download.url] = download;
   download.page->download(download.url);
 }
@@ -255,7 +252,7 @@ void DownloadManager::cancel_all() {
       download.request->disconnect(this);
       download.request->cancel();
     }
-    remove_partial_files(partial_path(download));
+    downloads::remove_parts(partial_path(download).toStdString());
   }
   update_tooltip();
 }

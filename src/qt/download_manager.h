@@ -23,7 +23,8 @@ class UserNotices;
 // Accepts each download request of profile that a platform page made, or another page made upon
 // a press of the user in it (gestures): the suggested name made safe and numbered past existing
 // files, written as "<name>.part" while it runs and renamed to its name when it is complete (the
-// engine itself writes "<name>.part.download" until then). Other requests are refused. Nothing
+// engine itself writes "<name>.part.download" until then, and "<name>.part.kept" is a second link to
+// that file while bytes come in). Other requests are refused. Nothing
 // received is thrown away: a broken download keeps its partial file and its notice offers Retry;
 // a complete one that cannot take its name stays as its partial file, and its notice says where.
 // "Open" is offered only for files that an opener shows rather than runs. The tray icon's

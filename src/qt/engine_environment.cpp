@@ -12,14 +12,15 @@
 
 namespace quillomar::shell::qt {
 
-EngineEnvironment prepare_engine_environment(const config::Context& context, EngineEnvironmentWaits waits) {
+EngineEnvironment prepare_engine_environment(const config::Context& context, appearance::ColorScheme scheme,
+                                             std::chrono::milliseconds accessibility_wait) {
   register_local_scheme(context.local_scheme);
   adopt_desktop_proxy(std::string(config::kLiveUrl));
-  apply_color_scheme(appearance::scheme_from_portal(read_portal_color_scheme(waits.portal)));
+  apply_color_scheme(scheme);
   EngineEnvironment environment;
   environment.spelling_languages = prepare_spelling(QString::fromStdString(context.identifier),
                                                     QString::fromStdString(context.package.package_name));
-  environment.assistive_technology = assistive_technology_on(waits.accessibility);
+  environment.assistive_technology = assistive_technology_on(accessibility_wait);
   prepare_engine_accessibility(environment.assistive_technology);
   return environment;
 }

@@ -5,15 +5,11 @@
 #include <QStringList>
 #include <chrono>
 
+#include "appearance/color_scheme.h"
 #include "config/context.h"
 
 namespace quillomar::shell::qt {
 
-// How long prepare_engine_environment waits for the session's services to answer.
-struct EngineEnvironmentWaits {
-  std::chrono::milliseconds portal;         // the settings portal's colour scheme
-  std::chrono::milliseconds accessibility;  // the accessibility bus's screen-reader state
-};
 
 struct EngineEnvironment {
   bool assistive_technology = false;  // as the session's accessibility bus said at the start
@@ -23,9 +19,11 @@ struct EngineEnvironment {
 // Applies every setting that the web engine takes only at its start: the private scheme of the
 // application's own pages, the desktop's proxy, the colour scheme (command-line flags through
 // QTWEBENGINE_CHROMIUM_FLAGS), the dictionaries folder (QTWEBENGINE_DICTIONARIES_PATH) and page
-// accessibility. Runs on the event-loop thread once, after the main window is on the screen and
+// accessibility. The colour scheme is the one the windows were filled for, read once before them;
+// the accessibility bus is asked here, for at most accessibility_wait. Runs on the event-loop thread once, after the main window is on the screen and
 // before the first web engine object (profile, page, view) is made, which starts the engine and its
 // helper processes; settings made later are not seen. The spelling languages are for the profile.
-EngineEnvironment prepare_engine_environment(const config::Context& context, EngineEnvironmentWaits waits);
+EngineEnvironment prepare_engine_environment(const config::Context& context, appearance::ColorScheme scheme,
+                                             std::chrono::milliseconds accessibility_wait);
 
 }  // namespace quillomar::shell::qt

@@ -57,9 +57,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
 }
 
-QColor page_background() {
-  const bool dark = QApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
-  return QColor::fromRgb(dark ? config::kWindowBackgroundDark : config::kWindowBackgroundLight);
+QColor page_background(appearance::ColorScheme scheme) {
+  return QColor::fromRgb(scheme == appearance::ColorScheme::Dark ? config::kWindowBackgroundDark
+                                                                 : config::kWindowBackgroundLight);
 }
 
 }  // namespace quillomar::shell::qt

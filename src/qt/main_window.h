@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "appearance/color_scheme.h"
+
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -33,8 +35,8 @@ class MainWindow : public QWidget {
   std::function<bool()> on_close_;
 };
 
-// The platform pages' background as the desktop's appearance asks for it: dark when the
-// application palette's window colour is dark.
-QColor page_background();
+// The platform pages' background in the colour scheme the pages are given (the settings portal's
+// answer), so the window before the page and the page itself agree.
+QColor page_background(appearance::ColorScheme scheme);
 
 }  // namespace quillomar::shell::qt

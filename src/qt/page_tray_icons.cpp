@@ -11,7 +11,7 @@
 
 namespace quillomar::shell::qt {
 
-void QtPageObjects::set_tray(ResourceId id, const TrayModel& model) {
+void QtPageObjects::set_tray(commands::ResourceId id, const commands::TrayModel& model) {
   Tray& tray = trays_[id];
   if (!tray.icon) {
     tray.icon = new QSystemTrayIcon(this);
@@ -26,7 +26,7 @@ void QtPageObjects::set_tray(ResourceId id, const TrayModel& model) {
   tray.icon->setVisible(model.visible);
 }
 
-void QtPageObjects::remove_tray(ResourceId id) {
+void QtPageObjects::remove_tray(commands::ResourceId id) {
   auto found = trays_.find(id);
   if (found == trays_.end()) return;
   if (found->second.icon) {
@@ -36,7 +36,7 @@ void QtPageObjects::remove_tray(ResourceId id) {
   trays_.erase(found);
 }
 
-std::optional<Rect> QtPageObjects::tray_rect(ResourceId id) {
+std::optional<Rect> QtPageObjects::tray_rect(commands::ResourceId id) {
   auto found = trays_.find(id);
   if (found == trays_.end() || !found->second.icon) return std::nullopt;
   const QRect rect = found->second.icon->geometry();
@@ -44,7 +44,7 @@ std::optional<Rect> QtPageObjects::tray_rect(ResourceId id) {
   return Rect{{rect.x(), rect.y()}, {rect.width(), rect.height()}};
 }
 
-void QtPageObjects::on_tray_activated(ResourceId id, int reason) {
+void QtPageObjects::on_tray_activated(commands::ResourceId id, int reason) {
   auto found = trays_.find(id);
   if (found == trays_.end() || !found->second.icon) return;
   const auto why = QSystemTrayIcon::ActivationReason(reason);

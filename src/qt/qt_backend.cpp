@@ -14,6 +14,7 @@
 #include <QWebEngineView>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "base/startup_trace.h"
 #include "base/termination_signals.h"
@@ -23,6 +24,7 @@
 #include "permissions/permission_policy.h"
 #include "qt/assistive_technology.h"
 #include "qt/bridge_endpoint.h"
+#include "qt/color_scheme_setting.h"
 #include "qt/desktop_notifications.h"
 #include "qt/load_failures.h"
 #include "qt/download_manager.h"
@@ -64,7 +66,8 @@ constexpr std::chrono::milliseconds kSetupWaitForLoadStart{1000};
 // the portal answers at once that it has none; one that starts it on demand takes longer.
 constexpr std::chrono::milliseconds kPortalWait{1000};
 
-// How long the whole icon set, and giving back start-up's memory, wait for the first page load.
+// How long the whole icon set, giving back start-up's memory and the settled step wait for the
+// first page load.
 constexpr std::chrono::milliseconds kWaitForFirstLoad{5000};
 
 // How long the start waits for the accessibility bus to say whether a screen reader is on.
@@ -72,8 +75,8 @@ constexpr std::chrono::milliseconds kAccessibilityAnswerLimit{500};
 
 // The icon of windows without a parent and without an icon of their own: on macOS the bundle's
 // icon, which the Dock shows; elsewhere the tray icon's, the menus' and the balloon's windows,
-// which keep the configured image. Handing them the whole set later rewrote the icon of the
-// docked tray window under the user's click, and a click could then open no menu.
+// which keep the configured image: given the main window's whole icon set, the docked tray window
+// changes its icon under the user's click, and that click may then open no menu.
 QIcon process_icon(const config::Context& context) {
 #ifdef Q_OS_MACOS
   QImage icns = QImage::fromData(context.app_icon_icns.data(), int(context.app_icon_icns.size()), "ICNS");
@@ -106,7 +109,7 @@ QWebEngineProfile* make_profile(const config::Context& context, QObject* parent)
 void show_unread_count(QtApp& app, MainWindow* window, const config::Context& context) {
   auto* page = static_cast<WebPage*>(window->view()->page());
   auto* badge = new UnreadBadge(
-      page, [&context](const QUrl& url) { return permissions::is_platform_page(page_address(url), context); },
+      page, [&context](const QUrl& url) { return permissions::is_application_or_platform_page(page_address(url), context); },
       QString::fromStdString(context.identifier) + QStringLiteral(".desktop"));
   QObject::connect(&app, &QtApp::tray_icon_created, badge,
                    [badge](QSystemTrayIcon* tray) { badge->set_tray(tray, tray->icon()); });
@@ -126,9 +129,10 @@ void place(MainWindow& window, const config::WindowConfig& config) {
 
 // The window without its page: everything the user sees before the web engine has started. It
 // appears with the configured image alone as its icon, which needs no decoding.
-MainWindow* make_window(QtApp& app, const config::Context& context, const config::WindowConfig& config) {
+MainWindow* make_window(QtApp& app, const config::Context& context, const config::WindowConfig& config,
+                        appearance::ColorScheme scheme) {
   const std::string label = config.label;
-  auto* window = new MainWindow(page_background(), [&app, label] {
+  auto* window = new MainWindow(page_background(scheme), [&app, label] {
     QtWindow target(&app, label);
     WindowEvent event{WindowEvent::Kind::CloseRequested};
     dispatch_window_event(app.builder(), target, event);
@@ -159,7 +163,7 @@ void after_first_load(MainWindow* window, const std::optional<config::RgbaImage>
 
 // Puts the web view in a window made by make_window and sends it to its start page; from here on
 // the window is the application's.
-void attach_page(MainWindow* window, QtApp& app, QWebEngineProfile* profile, PageBridge& bridge,
+void attach_page(MainWindow* window, QtApp& app, QWebEngineProfile* profile, commands::PageBridge& bridge,
                  permissions::PermissionRequests& permissions, const config::Context& context,
                  const config::WindowConfig& config) {
   const std::string label = config.label;
@@ -180,7 +184,7 @@ void attach_page(MainWindow* window, QtApp& app, QWebEngineProfile* profile, Pag
 class QtBackend : public Backend {
  public:
   Status run(Builder builder, config::Context context) override {
-    auto key = BridgeKey::generate();
+    auto key = bridge::BridgeKey::generate();
     if (!key) return key.error();
     // Caught before the engine starts its threads, so none of them takes a signal's default.
     termination_fd_ = base::catch_termination_signals();
@@ -195,7 +199,7 @@ class QtBackend : public Backend {
 
  private:
   int run_application(int& argc, char** argv, Builder builder, const config::Context& context,
-                      const BridgeKey& key) {
+                      const bridge::BridgeKey& key) {
     // Made first, so that it goes last, after everything below that uses it (see the end).
     auto application = std::make_unique<QApplication>(argc, argv);
     base::trace_startup("application object made");
@@ -220,19 +224,23 @@ class QtBackend : public Backend {
     shell_state_ = std::make_unique<QtApp>(std::move(builder));
     QtApp* app = shell_state_.get();
     app->default_window_icon = context.default_window_icon;
+    // The desktop's light or dark preference, asked once: the windows are filled for it and the
+    // engine gives it to the pages, so the window and its page never disagree.
+    const appearance::ColorScheme scheme = appearance::scheme_from_portal(read_portal_color_scheme(kPortalWait));
+    base::trace_startup("colour scheme read");
     // The windows go on the screen first: the web engine's start takes most of a second, and the
     // user waits for the window, not for the engine.
     std::vector<MainWindow*> windows;
     MainWindow* shown = nullptr;
     for (const auto& config : context.windows) {
-      windows.push_back(make_window(*app, context, config));
+      windows.push_back(make_window(*app, context, config, scheme));
       if (!shown && windows.back()->isVisible()) shown = windows.back();
     }
 
     auto handle = std::make_shared<QtAppHandle>(app);
     QtDesktop desktop(app);
     QtPageObjects page_objects(app);
-    PageBridge bridge(context, key, app->builder().command_handler(), desktop, page_objects);
+    commands::PageBridge bridge(context, key, app->builder().command_handler(), desktop, page_objects);
     auto main_window = [app]() -> QWidget* { return app->find_window(std::string(config::kMainWindowLabel)); };
     auto reveal = [handle] {
       if (auto window = handle->get_window(config::kMainWindowLabel)) shell::reveal_main_window(*window);
@@ -250,9 +258,11 @@ class QtBackend : public Backend {
 
     QWebEngineProfile* profile = nullptr;
     DownloadManager* downloads = nullptr;
+    bool setup_done = false;
+    bool settled_done = false;
     run_after_first_exposure(shown, [&] {
       const EngineEnvironment environment =
-          prepare_engine_environment(context, {kPortalWait, kAccessibilityAnswerLimit});
+          prepare_engine_environment(context, scheme, kAccessibilityAnswerLimit);
       profile = make_profile(context, app);
       enable_spelling(profile, environment.spelling_languages);
       profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
@@ -269,13 +279,24 @@ class QtBackend : public Backend {
       for (std::size_t i = 0; i < windows.size(); ++i) {
         attach_page(windows[i], *app, profile, bridge, permissions, context, context.windows[i]);
       }
-      // Nothing of the setup step (login agent file, guard listener, tray, first choice of page)
-      // is needed before the window appears or the page's request is on its way, and all of it
-      // holds the event loop.
-      auto setup = [&] {
+      // Nothing of the setup step (guard listener, tray, first choice of page) is needed before the
+      // window appears or the page's request is on its way, and all of it holds the event loop; the
+      // settled step (the login files, which a first start writes new and syncs) waits for the
+      // page's load to end as well.
+      auto settled = [app, handle, &settled_done] {
+        if (std::exchange(settled_done, true)) return;
+        run_settled_step(app->builder(), handle);
+      };
+      auto setup = [&, settled] {
         run_setup_step(app->builder(), handle);
+        setup_done = true;
         base::trace_startup("setup step done");
         new NetworkReturnWatch([app, handle] { report_network_return(app->builder(), handle); }, app);
+        if (windows.empty()) {
+          QTimer::singleShot(0, app, settled);
+        } else {
+          run_after_first_load(windows.front()->view()->page(), settled, kWaitForFirstLoad);
+        }
       };
       if (windows.empty()) {
         QTimer::singleShot(0, app, setup);
@@ -287,6 +308,8 @@ class QtBackend : public Backend {
       if (shown) run_after_first_load(shown->view()->page(), release_startup_memory, kWaitForFirstLoad);
     }, kEngineWaitForWindow);
     const int status = QApplication::exec();
+    // A start that ends before its first page has loaded still leaves the settled step's files.
+    if (setup_done && !std::exchange(settled_done, true)) run_settled_step(app->builder(), handle);
     // Whatever ended the loop, no half-written download stays behind.
     if (downloads) downloads->cancel_all();
 

@@ -15,7 +15,7 @@ namespace {
 Position position_of(QPoint p) { return {p.x(), p.y()}; }
 Size size_of(QSize s) { return {s.width(), s.height()}; }
 
-MonitorFacts monitor_of(const QScreen* screen) {
+commands::MonitorFacts monitor_of(const QScreen* screen) {
   return {screen->name().toStdString(), position_of(screen->geometry().topLeft()),
           size_of(screen->geometry().size()), screen->devicePixelRatio()};
 }
@@ -31,10 +31,10 @@ bool offers(const QWidget& w, Qt::WindowType button) {
 
 std::vector<std::string> QtDesktop::window_labels() { return app_->window_labels(); }
 
-std::optional<WindowFacts> QtDesktop::window(std::string_view label) {
+std::optional<commands::WindowFacts> QtDesktop::window(std::string_view label) {
   MainWindow* w = app_->find_window(std::string(label));
   if (!w) return std::nullopt;
-  WindowFacts f;
+  commands::WindowFacts f;
   f.title = w->windowTitle().toStdString();
   f.scale_factor = w->devicePixelRatioF();
   f.inner_position = position_of(w->geometry().topLeft());
@@ -58,8 +58,8 @@ std::optional<WindowFacts> QtDesktop::window(std::string_view label) {
   return f;
 }
 
-std::vector<MonitorFacts> QtDesktop::monitors() {
-  std::vector<MonitorFacts> all;
+std::vector<commands::MonitorFacts> QtDesktop::monitors() {
+  std::vector<commands::MonitorFacts> all;
   const QScreen* primary = QGuiApplication::primaryScreen();
   if (primary) all.push_back(monitor_of(primary));
   for (const QScreen* screen : QGuiApplication::screens()) {
@@ -70,8 +70,8 @@ std::vector<MonitorFacts> QtDesktop::monitors() {
 
 Position QtDesktop::cursor_position() { return position_of(QCursor::pos()); }
 
-std::vector<WebviewFacts> QtDesktop::webviews() {
-  std::vector<WebviewFacts> all;
+std::vector<commands::WebviewFacts> QtDesktop::webviews() {
+  std::vector<commands::WebviewFacts> all;
   for (const std::string& label : app_->window_labels()) {
     MainWindow* w = app_->find_window(label);
     if (!w) continue;

@@ -49,7 +49,7 @@ Qt::Key key_of(const std::string& key) {
   return found == named.end() ? Qt::Key_unknown : found->second;
 }
 
-QKeySequence key_sequence(const Accelerator& accelerator) {
+QKeySequence key_sequence(const commands::Accelerator& accelerator) {
   Qt::KeyboardModifiers modifiers;
   if (accelerator.ctrl) modifiers |= Qt::ControlModifier;
   if (accelerator.alt) modifiers |= Qt::AltModifier;
@@ -100,19 +100,19 @@ Result<config::RgbaImage> QtPageObjects::decode_image(std::span<const std::uint8
   return out;
 }
 
-void QtPageObjects::fill(QMenu* menu, ResourceId root, const std::vector<MenuItemModel>& items,
+void QtPageObjects::fill(QMenu* menu, commands::ResourceId root, const std::vector<commands::MenuItemModel>& items,
                          std::map<const config::RgbaImage*, QIcon>& icons) {
-  const auto icon = [&](const SharedImage& image) {
+  const auto icon = [&](const commands::SharedImage& image) {
     auto [it, made] = icons.try_emplace(image.get());
     if (made) it->second = icon_from_rgba(*image).value_or(QIcon());
     return it->second;
   };
-  for (const MenuItemModel& item : items) {
-    if (item.kind == MenuItemKind::Separator) {
+  for (const commands::MenuItemModel& item : items) {
+    if (item.kind == commands::MenuItemKind::Separator) {
       menu->addSeparator();
       continue;
     }
-    if (item.kind == MenuItemKind::Submenu) {
+    if (item.kind == commands::MenuItemKind::Submenu) {
       QMenu* submenu = menu->addMenu(menu_text(item.text));
       submenu->menuAction()->setEnabled(item.enabled);
       if (item.icon) submenu->setIcon(icon(item.icon));
@@ -121,13 +121,13 @@ void QtPageObjects::fill(QMenu* menu, ResourceId root, const std::vector<MenuIte
     }
     QAction* action = menu->addAction(menu_text(item.text));
     action->setEnabled(item.enabled);
-    if (item.kind == MenuItemKind::Check) {
+    if (item.kind == commands::MenuItemKind::Check) {
       action->setCheckable(true);
       action->setChecked(item.checked);
     }
     if (item.accelerator) action->setShortcut(key_sequence(*item.accelerator));
     if (item.icon) action->setIcon(icon(item.icon));
-    const bool checkable = item.kind == MenuItemKind::Check;
+    const bool checkable = item.kind == commands::MenuItemKind::Check;
     // A checkable action has flipped already when triggered is emitted.
     connect(action, &QAction::triggered, this, [this, root, id = item.id, checkable](bool checked) {
       if (events_) events_->menu_item_picked(root, id, checkable ? std::optional<bool>(checked) : std::nullopt);
@@ -135,13 +135,13 @@ void QtPageObjects::fill(QMenu* menu, ResourceId root, const std::vector<MenuIte
   }
 }
 
-QMenu* QtPageObjects::menu(std::optional<ResourceId> id) const {
+QMenu* QtPageObjects::menu(std::optional<commands::ResourceId> id) const {
   if (!id) return nullptr;
   auto found = menus_.find(*id);
   return found == menus_.end() ? nullptr : found->second.data();
 }
 
-void QtPageObjects::set_menu(ResourceId id, const MenuModel& model) {
+void QtPageObjects::set_menu(commands::ResourceId id, const commands::MenuModel& model) {
   QPointer<QMenu>& menu = menus_[id];
   if (!menu) {
     menu = new QMenu();
@@ -161,7 +161,7 @@ void QtPageObjects::set_menu(ResourceId id, const MenuModel& model) {
   refill_bars(id);
 }
 
-void QtPageObjects::remove_menu(ResourceId id) {
+void QtPageObjects::remove_menu(commands::ResourceId id) {
   auto found = menus_.find(id);
   if (found == menus_.end()) return;
   for (auto& [tray_id, tray] : trays_) {
@@ -171,7 +171,7 @@ void QtPageObjects::remove_menu(ResourceId id) {
   menus_.erase(found);
 }
 
-bool QtPageObjects::pop_up_menu(ResourceId id, std::string_view window, std::optional<Position> at) {
+bool QtPageObjects::pop_up_menu(commands::ResourceId id, std::string_view window, std::optional<Position> at) {
   QMenu* shown = menu(id);
   MainWindow* target = app_->find_window(std::string(window));
   if (!shown || !target) return false;
@@ -180,7 +180,7 @@ bool QtPageObjects::pop_up_menu(ResourceId id, std::string_view window, std::opt
   return true;
 }
 
-void QtPageObjects::set_menu_bar(std::string_view window, std::optional<ResourceId> id) {
+void QtPageObjects::set_menu_bar(std::string_view window, std::optional<commands::ResourceId> id) {
   MainWindow* target = app_->find_window(std::string(window));
   auto found = bars_.find(window);
   if (found != bars_.end() && found->second.menu == id && found->second.bar) return;
@@ -201,7 +201,7 @@ void QtPageObjects::set_menu_bar(std::string_view window, std::optional<Resource
   bars_.emplace(std::string(window), Bar{bar, id});
 }
 
-void QtPageObjects::refill_bars(ResourceId id) {
+void QtPageObjects::refill_bars(commands::ResourceId id) {
   QMenu* shown = menu(id);
   for (auto& [window, bar] : bars_) {
     if (bar.menu != id || !bar.bar || !shown) continue;
@@ -210,7 +210,7 @@ void QtPageObjects::refill_bars(ResourceId id) {
   }
 }
 
-void QtPageObjects::deliver(const PageKey& page, double handler, const std::string& payload) {
+void QtPageObjects::deliver(const commands::PageKey& page, double handler, const std::string& payload) {
   QWebEnginePage* target = page_of(app_, page.webview);
   auto* endpoint = target ? target->findChild<BridgeEndpoint*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
   if (endpoint) {
@@ -218,18 +218,18 @@ void QtPageObjects::deliver(const PageKey& page, double handler, const std::stri
   }
 }
 
-void QtPageObjects::forget_handler(const PageKey& page, double handler) { deliver(page, handler, ""); }
+void QtPageObjects::forget_handler(const commands::PageKey& page, double handler) { deliver(page, handler, ""); }
 
-void QtPageObjects::trigger_edit_action(std::string_view webview, EditAction action) {
+void QtPageObjects::trigger_edit_action(std::string_view webview, commands::EditAction action) {
   QWebEnginePage* target = page_of(app_, webview);
   if (!target) return;
   switch (action) {
-    case EditAction::Undo: target->triggerAction(QWebEnginePage::Undo); break;
-    case EditAction::Redo: target->triggerAction(QWebEnginePage::Redo); break;
-    case EditAction::Cut: target->triggerAction(QWebEnginePage::Cut); break;
-    case EditAction::Copy: target->triggerAction(QWebEnginePage::Copy); break;
-    case EditAction::Paste: target->triggerAction(QWebEnginePage::Paste); break;
-    case EditAction::SelectAll: target->triggerAction(QWebEnginePage::SelectAll); break;
+    case commands::EditAction::Undo: target->triggerAction(QWebEnginePage::Undo); break;
+    case commands::EditAction::Redo: target->triggerAction(QWebEnginePage::Redo); break;
+    case commands::EditAction::Cut: target->triggerAction(QWebEnginePage::Cut); break;
+    case commands::EditAction::Copy: target->triggerAction(QWebEnginePage::Copy); break;
+    case commands::EditAction::Paste: target->triggerAction(QWebEnginePage::Paste); break;
+    case commands::EditAction::SelectAll: target->triggerAction(QWebEnginePage::SelectAll); break;
   }
 }
 

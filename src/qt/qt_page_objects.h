@@ -21,48 +21,48 @@ namespace quillomar::shell::qt {
 class QtApp;
 
 // Event-loop thread only.
-class QtPageObjects : public QObject, public NativeObjects {
+class QtPageObjects : public QObject, public commands::NativeObjects {
   Q_OBJECT
  public:
   explicit QtPageObjects(QtApp* app) : app_(app) {}
   ~QtPageObjects() override;
 
-  void set_events(Events* events) override { events_ = events; }
+  void set_events(commands::NativeObjects::Events* events) override { events_ = events; }
   Result<config::RgbaImage> decode_image(std::span<const std::uint8_t> data, int max_side) override;
-  void set_menu(ResourceId id, const MenuModel& menu) override;
-  void remove_menu(ResourceId id) override;
-  bool pop_up_menu(ResourceId id, std::string_view window, std::optional<Position> at) override;
-  void set_menu_bar(std::string_view window, std::optional<ResourceId> menu) override;
-  void set_tray(ResourceId id, const TrayModel& tray) override;
-  void remove_tray(ResourceId id) override;
-  std::optional<Rect> tray_rect(ResourceId id) override;
-  void deliver(const PageKey& page, double handler, const std::string& payload) override;
-  void forget_handler(const PageKey& page, double handler) override;
-  void trigger_edit_action(std::string_view webview, EditAction action) override;
+  void set_menu(commands::ResourceId id, const commands::MenuModel& menu) override;
+  void remove_menu(commands::ResourceId id) override;
+  bool pop_up_menu(commands::ResourceId id, std::string_view window, std::optional<Position> at) override;
+  void set_menu_bar(std::string_view window, std::optional<commands::ResourceId> menu) override;
+  void set_tray(commands::ResourceId id, const commands::TrayModel& tray) override;
+  void remove_tray(commands::ResourceId id) override;
+  std::optional<Rect> tray_rect(commands::ResourceId id) override;
+  void deliver(const commands::PageKey& page, double handler, const std::string& payload) override;
+  void forget_handler(const commands::PageKey& page, double handler) override;
+  void trigger_edit_action(std::string_view webview, commands::EditAction action) override;
 
  private:
   struct Tray {
     QPointer<QSystemTrayIcon> icon;
-    std::optional<ResourceId> menu;
+    std::optional<commands::ResourceId> menu;
     bool menu_on_left_click = true;
   };
   struct Bar {
     QPointer<QMenuBar> bar;
-    std::optional<ResourceId> menu;
+    std::optional<commands::ResourceId> menu;
   };
 
   // icons: the icon made for each image so far, so that items showing one image share its pixmap.
-  void fill(QMenu* menu, ResourceId root, const std::vector<MenuItemModel>& items,
+  void fill(QMenu* menu, commands::ResourceId root, const std::vector<commands::MenuItemModel>& items,
             std::map<const config::RgbaImage*, QIcon>& icons);
-  QMenu* menu(std::optional<ResourceId> id) const;
+  QMenu* menu(std::optional<commands::ResourceId> id) const;
   // Puts the actions of the window's menu into its menu bar again, after the menu changed.
-  void refill_bars(ResourceId id);
-  void on_tray_activated(ResourceId id, int reason);
+  void refill_bars(commands::ResourceId id);
+  void on_tray_activated(commands::ResourceId id, int reason);
 
   QtApp* app_;
-  Events* events_ = nullptr;
-  std::map<ResourceId, QPointer<QMenu>> menus_;
-  std::map<ResourceId, Tray> trays_;
+  commands::NativeObjects::Events* events_ = nullptr;
+  std::map<commands::ResourceId, QPointer<QMenu>> menus_;
+  std::map<commands::ResourceId, Tray> trays_;
   std::map<std::string, Bar, std::less<>> bars_;
 };
 

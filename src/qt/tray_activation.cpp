@@ -20,9 +20,9 @@ std::optional<TrayEvent> tray_click(QSystemTrayIcon::ActivationReason reason, co
     default: return std::nullopt;
   }
   const QPoint pointer = QCursor::pos();
-  event.position = {double(pointer.x()), double(pointer.y())};
+  event.position = {pointer.x(), pointer.y()};
   const QRect rect = icon.geometry();
-  event.icon_rect = {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
+  event.icon_rect = {{rect.x(), rect.y()}, {rect.width(), rect.height()}};
   return event;
 }
 

@@ -81,7 +81,7 @@ void follow_page_settings(QWebEnginePage* page, const config::Context& context) 
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
   auto apply = [page, &context](const QUrl& url) {
-    const bool allowed = permissions::is_platform_page(page_address(url), context);
+    const bool allowed = permissions::is_application_or_platform_page(page_address(url), context);
     page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, allowed);
   };
   apply(page->url());

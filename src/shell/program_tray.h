@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "config/context.h"
+#include "shell/geometry.h"
 
 namespace quillomar::shell {
 
@@ -48,22 +49,11 @@ struct TrayEvent {
   enum class Kind { Click, DoubleClick, Enter, Move, Leave };
   enum class Button { Left, Right, Middle };
   enum class ButtonState { Down, Up };
-  struct Point {
-    double x = 0;
-    double y = 0;
-  };
-  struct Rect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-  };
-
   Kind kind = Kind::Click;
   Button button = Button::Left;                // clicks only
   ButtonState button_state = ButtonState::Up;  // Click only
-  Point position;                              // the pointer, in screen coordinates
-  Rect icon_rect;                              // the icon, in screen coordinates
+  Position position;                           // the pointer
+  Rect icon_rect;                              // the icon
 };
 
 class TrayIcon;

@@ -30,6 +30,11 @@ Builder& Builder::setup(SetupStep step) {
   return *this;
 }
 
+Builder& Builder::settled(SettledStep step) {
+  settled_ = std::move(step);
+  return *this;
+}
+
 Result<bool> Window::is_on_page(const config::Url&) { return Error{"this window shell does not tell its page"}; }
 void Window::check_page_answers(std::chrono::milliseconds, std::function<void(Result<bool>)> done) {
   done(Error{"this window shell cannot run page scripts"});
@@ -70,6 +75,10 @@ void run_setup_step(const Builder& builder, const std::shared_ptr<AppHandle>& ap
   if (Status status = builder.setup()(app); !status) {
     base::fatal("failed to set up the Quillomar desktop application: " + status.error().description);
   }
+}
+
+void run_settled_step(const Builder& builder, const std::shared_ptr<AppHandle>& app) {
+  if (builder.settled()) builder.settled()(app);
 }
 
 }  // namespace quillomar::shell

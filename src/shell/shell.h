@@ -116,9 +116,13 @@ using LoadFailureHandler = std::function<void(Window& window, const std::string&
 using NetworkReturnHandler = std::function<void(const std::shared_ptr<AppHandle>& app)>;
 // Runs once on the event-loop thread when the configured windows exist; an Error is fatal.
 using SetupStep = std::function<Status(const std::shared_ptr<AppHandle>& app)>;
+// Runs once on the event-loop thread after the setup step, once the main window's first page load
+// has ended (or the shell has waited long enough for it): work that neither the window nor the
+// page waits for, kept off the path to both.
+using SettledStep = std::function<void(const std::shared_ptr<AppHandle>& app)>;
 
 // What the application registers with the shell before it runs. Starts with the defaults:
-// no command is served, no window-event handler, no load-failure handler, no setup step.
+// no command is served, no window-event handler, no load-failure handler, no setup or settled step.
 class Builder {
  public:
   Builder& command_handler(CommandHandler handler);
@@ -126,12 +130,14 @@ class Builder {
   Builder& load_failure_handler(LoadFailureHandler handler);
   Builder& network_return_handler(NetworkReturnHandler handler);
   Builder& setup(SetupStep step);
+  Builder& settled(SettledStep step);
 
   const CommandHandler& command_handler() const { return command_handler_; }
   const std::vector<WindowEventHandler>& window_event_handlers() const { return window_event_handlers_; }
   const LoadFailureHandler& load_failure_handler() const { return load_failure_handler_; }
   const NetworkReturnHandler& network_return_handler() const { return network_return_handler_; }
   const SetupStep& setup() const { return setup_; }
+  const SettledStep& settled() const { return settled_; }
 
  private:
   CommandHandler command_handler_;
@@ -139,6 +145,7 @@ class Builder {
   LoadFailureHandler load_failure_handler_;
   NetworkReturnHandler network_return_handler_;
   SetupStep setup_;
+  SettledStep settled_;
 };
 
 // A desktop toolkit that can run the application.
@@ -146,7 +153,7 @@ class Backend {
  public:
   virtual ~Backend() = default;
   // Builds the application and runs its event loop on the calling thread: creates the configured
-  // windows, runs the setup step, then delivers events until an exit is requested, and ends the
+  // windows, runs the setup step and later the settled step, delivers events until an exit is requested, and ends the
   // process with the requested status. Returns an Error when the application cannot be built.
   virtual Status run(Builder builder, config::Context context) = 0;
 };
@@ -160,5 +167,7 @@ void report_load_failure(const Builder& builder, Window& window, const std::stri
 void report_network_return(const Builder& builder, const std::shared_ptr<AppHandle>& app);
 // Runs the builder's setup step; a failure is fatal: one line on standard error, status 101.
 void run_setup_step(const Builder& builder, const std::shared_ptr<AppHandle>& app);
+// Runs the builder's settled step, if it has one.
+void run_settled_step(const Builder& builder, const std::shared_ptr<AppHandle>& app);
 
 }  // namespace quillomar::shell

@@ -7,7 +7,9 @@ import pathlib
 import signal
 import subprocess
 
-from conftest import BINARY, wait_for
+import pytest
+
+from conftest import BINARY, make_home, wait_for
 from test_tray import Tray, run_at_load
 
 NAME = "io.quillomar.desktop.desktop"
@@ -108,3 +110,55 @@ def test_session_start_runs_it_hidden_and_a_second_launch_shows_it(launch, deskt
         wait_for(lambda: desktop.is_shown(wid) and desktop.is_focused(wid), 20, message="the window shown and focused")
     finally:
         os.kill(pid, signal.SIGKILL)
+
+
+USERS_ENTRY = """[Desktop Entry]
+# Started a little later than the rest of my session.
+Type=Application
+Name=Quillomar
+Exec=/opt/old/quillomar-desktop --hidden
+Hidden=false
+X-GNOME-Autostart-enabled=true
+X-GNOME-Autostart-Delay=10
+"""
+
+
+def place_entry_in_file(home):
+    path = entry_path(home)
+    path.parent.mkdir(parents=True)
+    path.write_text(USERS_ENTRY)
+    return path
+
+
+def place_entry_in_dotfiles(home):
+    """The entry is a symbolic link into the user's dotfiles, where the text lives."""
+    target = pathlib.Path(home) / "dotfiles" / "autostart" / NAME
+    target.parent.mkdir(parents=True)
+    target.write_text(USERS_ENTRY)
+    entry_path(home).parent.mkdir(parents=True)
+    entry_path(home).symlink_to(target)
+    return target
+
+
+@pytest.mark.parametrize("place", [place_entry_in_file, place_entry_in_dotfiles], ids=["file", "link"])
+def test_the_users_lines_in_the_entry_survive_starts_and_toggles(launch, desktop, certs, tmp_path, place):
+    home = make_home(tmp_path, certs)
+    text_at = place(home)
+    app = launch(home=home)
+    # The start puts its own program into Exec and leaves the user's lines where they were.
+    wait_for(lambda: entry(home) and entry(home)["Exec"] == f"{os.path.realpath(BINARY)} --hidden", 60,
+             message="the entry's Exec updated by the start")
+
+    def users_lines_kept():
+        text = text_at.read_text()
+        assert "X-GNOME-Autostart-Delay=10\n" in text
+        assert text.startswith("[Desktop Entry]\n# Started a little later than the rest of my session.\n")
+        assert entry_path(home).is_symlink() == (text_at != entry_path(home))
+
+    users_lines_kept()
+    tray = Tray(desktop, app)
+    for on in (False, True):
+        tray.pick("Auto-Start on Boot")
+        wait_for(lambda: entry_says(home, on), 10, message=f"the entry turned {'on' if on else 'off'}")
+        users_lines_kept()
+        assert entry(home)["TryExec"] == os.path.realpath(BINARY)

@@ -125,15 +125,10 @@ def test_a_broken_download_keeps_its_part_and_is_told(live, desktop, tmp_path):
     text = desktop.x("xdotool", "getwindowname", notice[0])
     assert "broken.zip could not be saved: " in text
     desktop.screenshot(tmp_path / "download-failed.png")
-    kept_files = [n for n in files_in(downloads) if n.startswith("broken.zip.part")]
-    if not kept_files:
-        # The engine may delete its own file before it reports the failure, and then no second
-        # link to it can be made (a known race, open): the notice must then claim nothing.
-        assert "is kept as" not in text
-        pytest.xfail("the engine deleted the received part before it reported the failure")
-    (kept,) = kept_files
-    assert f"; the part received is kept as {downloads / kept}." in text
-    assert 0 < (downloads / kept).stat().st_size < 400000
+    # Whether or not the engine has deleted its own file by then, the bytes stay, under one name.
+    assert files_in(downloads) == ["broken.zip.part"]
+    assert f"; the part received is kept as {downloads / 'broken.zip.part'}." in text
+    assert 0 < (downloads / "broken.zip.part").stat().st_size < 400000
 
 
 @pytest.mark.parametrize("ending", ["ctrl+q", "SIGTERM"])

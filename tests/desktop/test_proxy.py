@@ -73,6 +73,32 @@ def test_the_desktops_proxy_from_the_portal_serves_both(launch, desktop, proxy):
         _kill(portal)
 
 
+# The platform's names go through the proxy, everything else directly.
+PAC_SCRIPT = f"""function FindProxyForURL(url, host) {{
+  if (dnsDomainIs(host, ".quillomar.ai") || shExpMatch(host, "quillomar.ai")) return "PROXY {PROXY}";
+  return "DIRECT";
+}}"""
+
+
+@pytest.fixture
+def pac_server(netns):
+    proc = netns.popen([sys.executable, "-u", str(HERE / "pac_server.py"), "127.0.0.1:8079", PAC_SCRIPT],
+                       stdout=subprocess.PIPE, text=True)
+    try:
+        assert proc.stdout.readline().strip() == "ready"
+        yield "http://127.0.0.1:8079/proxy.pac"
+    finally:
+        _kill(proc)
+
+
+def test_a_proxy_auto_configuration_serves_both(launch, proxy, pac_server):
+    app = launch(extra_env={"auto_proxy": pac_server})
+    app.wait_url(LIVE_URL)
+    wait_loaded(app.devtools())
+    assert app.devtools().evaluate("location.href", await_promise=False) == ("ok", LIVE_URL)
+    wait_for(lambda: "CONNECT app.quillomar.ai:443 HTTP/1.1" in proxy.requests, 10, message="a CONNECT at the proxy")
+
+
 def test_a_platform_listed_in_no_proxy_is_probed_directly(launch, proxy):
     app = launch(extra_env={"https_proxy": f"http://{PROXY}", "no_proxy": "quillomar.ai"})
     app.wait_url(OFFLINE_URL)

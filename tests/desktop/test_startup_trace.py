@@ -11,17 +11,19 @@ STEPS = [
     "backend loaded",
     "context built",
     "application object made",
+    "colour scheme read",
     "window made",
     "window shown",
     "page bridge made",
     "window exposed",
     "web profile made",
     "view made, start page requested",
-    "setup: login agent file written",
+    "setup: launch at login read",
     "setup: guard listener started",
     "setup: tray built",
     "setup: first page chosen",
     "setup step done",
+    "settled: login agent file written",
 ]
 
 
@@ -36,16 +38,18 @@ def test_trace_names_each_step_once_in_order_and_the_window_appears_before_the_s
     app = launch(extra_env={"QUILLOMAR_STARTUP_TRACE": "1"})
     app.wait_url(LIVE_URL)
     finished = "page load finished: " + LIVE_URL
-    wait_for(lambda: finished in [step for _, _, step in trace(app)], 60, message="the traced first page load")
+    settled = "settled: login agent file written"
+    wait_for(lambda: settled in [step for _, _, step in trace(app)], 60, message="the traced settled step")
 
     steps = trace(app)
     names = [step for _, _, step in steps]
     assert [name for name in names if name in STEPS] == STEPS
-    # The window is drawn before the web engine starts, and before the login agent file, the guard
-    # listener, the tray and the probe.
+    # The window is drawn before the web engine starts, and before the guard listener, the tray and the
+    # probe; the login files wait for the first page's load to end.
     assert names.index("window exposed") < names.index("web profile made")
-    assert names.index("window exposed") < names.index("setup: login agent file written")
+    assert names.index("window exposed") < names.index("setup: launch at login read")
     assert names.index(finished) > names.index("view made, start page requested")
+    assert names.index(settled) > names.index(finished)
     monotonic = [mono for mono, _, _ in steps]
     assert monotonic == sorted(monotonic), "steps out of clock order"
     since_exec = [ms for _, ms, _ in steps]

@@ -9,6 +9,24 @@ import threading
 import time
 
 from Xlib import X, display
+from Xlib.support import unix_connect
+
+_path_socket = unix_connect._get_unix_socket
+
+
+def _abstract_socket_first(address):
+    """Connects as libxcb (xdotool, Qt) does on Linux: the display's abstract socket, which belongs to the
+    network namespace's own server, before the path in /tmp/.X11-unix, which a server of the same number in
+    another namespace may have taken over."""
+    if not address.startswith("\0"):
+        try:
+            return _path_socket("\0" + address)
+        except OSError:
+            pass
+    return _path_socket(address)
+
+
+unix_connect._get_unix_socket = _abstract_socket_first
 
 
 class MapWatch:

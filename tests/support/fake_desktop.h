@@ -10,18 +10,18 @@
 
 namespace quillomar::testing {
 
-class FakeDesktop : public shell::Desktop {
+class FakeDesktop : public commands::Desktop {
  public:
-  std::map<std::string, shell::WindowFacts, std::less<>> windows;
-  std::vector<shell::MonitorFacts> screens;
+  std::map<std::string, commands::WindowFacts, std::less<>> windows;
+  std::vector<commands::MonitorFacts> screens;
   shell::Position cursor;
-  std::vector<shell::WebviewFacts> views;
+  std::vector<commands::WebviewFacts> views;
   std::vector<std::string> requests;  // "toggle_maximized main", "toggle_devtools main"
 
   // One window "main" with its web view on one 1920 x 1080 monitor.
   static FakeDesktop with_main_window() {
     FakeDesktop d;
-    shell::WindowFacts main;
+    commands::WindowFacts main;
     main.title = "Quillomar";
     main.inner_position = {320, 150};
     main.outer_position = {319, 120};
@@ -41,14 +41,14 @@ class FakeDesktop : public shell::Desktop {
     for (const auto& [label, facts] : windows) labels.push_back(label);
     return labels;
   }
-  std::optional<shell::WindowFacts> window(std::string_view label) override {
+  std::optional<commands::WindowFacts> window(std::string_view label) override {
     auto it = windows.find(label);
     if (it == windows.end()) return std::nullopt;
     return it->second;
   }
-  std::vector<shell::MonitorFacts> monitors() override { return screens; }
+  std::vector<commands::MonitorFacts> monitors() override { return screens; }
   shell::Position cursor_position() override { return cursor; }
-  std::vector<shell::WebviewFacts> webviews() override { return views; }
+  std::vector<commands::WebviewFacts> webviews() override { return views; }
   bool toggle_maximized(std::string_view label) override {
     requests.push_back("toggle_maximized " + std::string(label));
     auto it = windows.find(label);

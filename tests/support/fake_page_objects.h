@@ -11,18 +11,18 @@
 
 namespace quillomar::testing {
 
-class FakePageObjects : public shell::NativeObjects {
+class FakePageObjects : public commands::NativeObjects {
  public:
   struct Delivery {
-    shell::PageKey page;
+    commands::PageKey page;
     double handler = 0;
     std::string payload;  // empty: the handler was forgotten
   };
 
   Events* events = nullptr;
-  std::map<shell::ResourceId, shell::MenuModel> menus;
-  std::map<shell::ResourceId, shell::TrayModel> trays;
-  std::map<std::string, std::optional<shell::ResourceId>> menu_bars;
+  std::map<commands::ResourceId, commands::MenuModel> menus;
+  std::map<commands::ResourceId, commands::TrayModel> trays;
+  std::map<std::string, std::optional<commands::ResourceId>> menu_bars;
   std::vector<Delivery> deliveries;
   std::vector<std::string> requests;  // "pop_up 3 main 10,20", "edit main copy"
   std::optional<shell::Rect> rect;    // what tray_rect answers for every tray icon
@@ -40,26 +40,26 @@ class FakePageObjects : public shell::NativeObjects {
     return config::RgbaImage{width, height, std::vector<std::uint8_t>(std::size_t(width * height * 4), 0x80)};
   }
 
-  void set_menu(shell::ResourceId id, const shell::MenuModel& menu) override { menus[id] = menu; }
-  void remove_menu(shell::ResourceId id) override { menus.erase(id); }
-  bool pop_up_menu(shell::ResourceId id, std::string_view window, std::optional<shell::Position> at) override {
+  void set_menu(commands::ResourceId id, const commands::MenuModel& menu) override { menus[id] = menu; }
+  void remove_menu(commands::ResourceId id) override { menus.erase(id); }
+  bool pop_up_menu(commands::ResourceId id, std::string_view window, std::optional<shell::Position> at) override {
     std::string entry = "pop_up " + std::to_string(id) + " " + std::string(window);
     if (at) entry += " " + std::to_string(at->x) + "," + std::to_string(at->y);
     requests.push_back(entry);
     return menus.contains(id) && window == "main";
   }
-  void set_menu_bar(std::string_view window, std::optional<shell::ResourceId> menu) override {
+  void set_menu_bar(std::string_view window, std::optional<commands::ResourceId> menu) override {
     menu_bars[std::string(window)] = menu;
   }
-  void set_tray(shell::ResourceId id, const shell::TrayModel& tray) override { trays[id] = tray; }
-  void remove_tray(shell::ResourceId id) override { trays.erase(id); }
-  std::optional<shell::Rect> tray_rect(shell::ResourceId) override { return rect; }
-  void deliver(const shell::PageKey& page, double handler, const std::string& payload) override {
+  void set_tray(commands::ResourceId id, const commands::TrayModel& tray) override { trays[id] = tray; }
+  void remove_tray(commands::ResourceId id) override { trays.erase(id); }
+  std::optional<shell::Rect> tray_rect(commands::ResourceId) override { return rect; }
+  void deliver(const commands::PageKey& page, double handler, const std::string& payload) override {
     deliveries.push_back({page, handler, payload});
   }
-  void forget_handler(const shell::PageKey& page, double handler) override { deliveries.push_back({page, handler, ""}); }
-  void trigger_edit_action(std::string_view webview, shell::EditAction action) override {
-    requests.push_back("edit " + std::string(webview) + " " + std::string(shell::edit_action_name(action)));
+  void forget_handler(const commands::PageKey& page, double handler) override { deliveries.push_back({page, handler, ""}); }
+  void trigger_edit_action(std::string_view webview, commands::EditAction action) override {
+    requests.push_back("edit " + std::string(webview) + " " + std::string(commands::edit_action_name(action)));
   }
 };
 

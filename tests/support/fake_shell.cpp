@@ -350,6 +350,7 @@ shell::Status FakeBackend::run(shell::Builder builder_in, config::Context contex
   shell_->context = std::move(context_in);
   shell_->record("setup");
   shell::run_setup_step(*shell_->builder, shell_->handle());
+  shell::run_settled_step(*shell_->builder, shell_->handle());
   return {};
 }
 

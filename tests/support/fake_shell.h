@@ -118,7 +118,7 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
 };
 
 // Runs the application on the fake shell: creates the configured windows (as shown, focused and
-// on their start page, unless the test added or removed windows beforehand), runs the setup step,
+// on their start page, unless the test added or removed windows beforehand), runs the setup step and the settled step,
 // then returns (a real shell would dispatch events until exit).
 class FakeBackend : public shell::Backend {
  public:

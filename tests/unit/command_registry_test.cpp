@@ -12,7 +12,7 @@
 #include "support/fake_desktop.h"
 #include "support/fake_page_objects.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 namespace {
 
 std::string full_name(const RegisteredCommand& command) {
@@ -44,7 +44,7 @@ TEST(CommandRegistry, EveryCommandReachesItsHandlerThroughTheBridge) {
   const config::Context context = config::build_context(command_list()).value();
   testing::FakeDesktop desktop = testing::FakeDesktop::with_main_window();
   testing::FakePageObjects objects;
-  const BridgeKey key = BridgeKey::from_bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+  const bridge::BridgeKey key = bridge::BridgeKey::from_bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
   PageBridge bridge(context, key, app::make_command_handler([] { return true; }), desktop, objects);
   const std::string page = "quill://localhost/index.html#/chat";
   const CallSource source{"main", "main", "doc"};
@@ -58,11 +58,11 @@ TEST(CommandRegistry, EveryCommandReachesItsHandlerThroughTheBridge) {
     ASSERT_EQ(answers.size(), 1u) << name;
     const auto& [ok, payload] = answers.front();
     if (ok) continue;
-    EXPECT_NE(payload, not_found_text(name));
-    EXPECT_NE(payload, not_allowed_text(name));
+    EXPECT_NE(payload, bridge::not_found_text(name));
+    EXPECT_NE(payload, bridge::not_allowed_text(name));
     EXPECT_TRUE(payload.starts_with(name)) << payload;
   }
 }
 
 }  // namespace
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

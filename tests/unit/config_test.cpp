@@ -34,7 +34,7 @@ TEST(BuiltInAddresses, HaveTheirFixedForms) {
 }
 
 TEST(BuiltInContext, HoldsTheConfiguration) {
-  auto built = build_context(shell::command_list());
+  auto built = build_context(commands::command_list());
   ASSERT_TRUE(built.ok()) << built.error().description;
   const Context& c = built.value();
 

@@ -7,14 +7,14 @@
 #include "support/fake_desktop.h"
 #include "support/recording_resolver.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 namespace {
 
 using testing::Kept;
 
 class CoreCommandsTest : public ::testing::Test {
  protected:
-  config::Context context = config::build_context(shell::command_list()).value();
+  config::Context context = config::build_context(commands::command_list()).value();
   testing::FakeDesktop desktop = testing::FakeDesktop::with_main_window();
   CoreCommands commands{context, desktop};
 
@@ -130,4 +130,4 @@ TEST_F(CoreCommandsTest, ArgumentsThatAreNotJsonAreRefused) {
 }
 
 }  // namespace
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

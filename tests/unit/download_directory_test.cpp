@@ -23,7 +23,8 @@ TEST(DownloadFiles, PickedNamesAvoidFilesPartialFilesAndRunningDownloads) {
   write(dir.path() / "report.pdf", "1");
   write(dir.path() / "report (1).pdf.part", "half");
   write(dir.path() / "report (3).pdf.part.download", "the engine's half");
-  EXPECT_EQ(pick_download_name(dir.str(), "report.pdf", reserved), "report (4).pdf");
+  write(dir.path() / "report (4).pdf.part.kept", "a second link to the engine's half");
+  EXPECT_EQ(pick_download_name(dir.str(), "report.pdf", reserved), "report (5).pdf");
   // A dangling symbolic link takes its name too: writing through it would create its target.
   std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / "notes.txt");
   EXPECT_EQ(pick_download_name(dir.str(), "notes.txt", [](const std::string&) { return false; }), "notes (1).txt");

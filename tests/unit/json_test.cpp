@@ -9,7 +9,7 @@
 #include "bridge/bridge_script.h"
 #include "support/scoped_locale.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 namespace {
 
 struct QuoteCase {
@@ -107,8 +107,8 @@ TEST(JsonParseLocale, NumbersReadTheSameUnderADecimalCommaLocale) {
 }
 
 TEST(BridgeScriptText, CarriesTheKeyAndNamesOnlyAsJsonLiterals) {
-  BridgeChannel channel{"bridge\"</script>", "call", "answered", "opened", "delivered", "read_clipboard", "write_clipboard"};
-  std::string script = bridge_script("0123456789abcdef0123456789abcdef", channel);
+  bridge::BridgeChannel channel{"bridge\"</script>", "call", "answered", "opened", "delivered", "read_clipboard", "write_clipboard"};
+  std::string script = bridge::bridge_script("0123456789abcdef0123456789abcdef", channel);
   EXPECT_NE(script.find(R"(("0123456789abcdef0123456789abcdef", "bridge\"\u003c/script\u003e", "call", "answered", "__quillomar_bridge__", "opened", "delivered", "read_clipboard", "write_clipboard");)"),
             std::string::npos);
   EXPECT_EQ(script.find("</script>"), std::string::npos);
@@ -119,4 +119,4 @@ TEST(BridgeScriptText, CarriesTheKeyAndNamesOnlyAsJsonLiterals) {
 }
 
 }  // namespace
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

@@ -451,6 +451,7 @@ class SetupStepLoginAgent : public LoginAgent {
     ASSERT_TRUE(app::setup_step(shell->handle(), settings, connectivity::PageFlags::create(),
                                 threads));
     shell->discard_first_page_choice();
+    app::settled_step();  // as a start runs it, once the first page has loaded
   }
 };
 

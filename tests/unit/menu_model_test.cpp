@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 namespace {
 
 struct AcceleratorCase {
@@ -67,4 +67,4 @@ TEST(MenuItems, AreFoundAnywhereAndCountedWithSubmenus) {
 }
 
 }  // namespace
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

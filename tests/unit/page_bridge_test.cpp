@@ -15,7 +15,7 @@
 #include "support/fake_page_objects.h"
 #include "support/recording_resolver.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 namespace {
 
 using namespace std::chrono_literals;
@@ -37,12 +37,12 @@ class Answers : public testing::AnswerLog<Answer> {
   std::optional<Answer> first(std::chrono::milliseconds timeout = 5s) { return AnswerLog::first(timeout); }
 };
 
-const BridgeKey kKey = BridgeKey::from_bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa,
+const bridge::BridgeKey kKey = bridge::BridgeKey::from_bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa,
                                               0xbb, 0xcc, 0xdd, 0xee, 0xff});
 
 class Bridge : public ::testing::Test {
  protected:
-  config::Context context = config::build_context(shell::command_list()).value();
+  config::Context context = config::build_context(commands::command_list()).value();
   testing::FakeDesktop desktop = testing::FakeDesktop::with_main_window();
   testing::FakePageObjects objects;
   PageBridge bridge{context, kKey, app::make_command_handler([] { return true; }), desktop, objects};
@@ -88,8 +88,8 @@ constexpr const char* kOutside = "https://outside.example/";
 
 Answer served(const char* json) { return {true, json}; }
 Answer refused(std::string text) { return {false, std::move(text)}; }
-Answer acl(const char* command) { return refused(not_allowed_text(command)); }
-Answer not_found(const char* command) { return refused(not_found_text(command)); }
+Answer acl(const char* command) { return refused(bridge::not_allowed_text(command)); }
+Answer not_found(const char* command) { return refused(bridge::not_found_text(command)); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AccessRules,
@@ -149,22 +149,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(PageClassification, LocalIsThePrivateSchemeAndTheBaseOrigin) {
-  auto context = config::build_context(shell::command_list()).value();
-  EXPECT_EQ(classify_page(config::kLiveUrl, context), PageKind::Local);
-  EXPECT_EQ(classify_page(config::kOfflineUrl, context), PageKind::Local);
-  EXPECT_EQ(classify_page("quill://elsewhere/x", context), PageKind::Local);
-  EXPECT_EQ(classify_page("HTTPS://APP.quillomar.ai/other", context), PageKind::Local);
-  EXPECT_EQ(classify_page("https://other.quillomar.ai/chat", context), PageKind::Remote);
-  EXPECT_EQ(classify_page("http://app.quillomar.ai/chat", context), PageKind::Remote);
-  EXPECT_EQ(classify_page("file:///etc/passwd", context), PageKind::Remote);
-  EXPECT_EQ(classify_page("not an address", context), PageKind::Remote);
+  auto context = config::build_context(commands::command_list()).value();
+  EXPECT_EQ(bridge::classify_page(config::kLiveUrl, context), bridge::PageKind::Application);
+  EXPECT_EQ(bridge::classify_page(config::kOfflineUrl, context), bridge::PageKind::Application);
+  EXPECT_EQ(bridge::classify_page("quill://elsewhere/x", context), bridge::PageKind::Application);
+  EXPECT_EQ(bridge::classify_page("HTTPS://APP.quillomar.ai/other", context), bridge::PageKind::Application);
+  EXPECT_EQ(bridge::classify_page("https://other.quillomar.ai/chat", context), bridge::PageKind::Remote);
+  EXPECT_EQ(bridge::classify_page("http://app.quillomar.ai/chat", context), bridge::PageKind::Remote);
+  EXPECT_EQ(bridge::classify_page("file:///etc/passwd", context), bridge::PageKind::Remote);
+  EXPECT_EQ(bridge::classify_page("not an address", context), bridge::PageKind::Remote);
 }
 
 // The web view's own split of the address decides; its text only has to agree with the parts.
 struct SplitCase {
   const char* name;
   config::PageAddress address;
-  PageKind kind;
+  bridge::PageKind kind;
 };
 
 void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
@@ -172,31 +172,31 @@ void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 class SplitAddress : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitAddress, TheRulesGoByTheWebViewsParts) {
-  auto context = config::build_context(shell::command_list()).value();
+  auto context = config::build_context(commands::command_list()).value();
   const SplitCase& c = GetParam();
-  EXPECT_EQ(classify_page(c.address, context), c.kind);
-  const AccessDecision decision = check_access(context, c.address, "main", "check_online_status");
-  EXPECT_EQ(decision.route, c.kind == PageKind::Local ? AccessDecision::Route::Program : AccessDecision::Route::Refused);
+  EXPECT_EQ(bridge::classify_page(c.address, context), c.kind);
+  const bridge::AccessDecision decision = bridge::check_access(context, c.address, "main", "check_online_status");
+  EXPECT_EQ(decision.route, c.kind == bridge::PageKind::Application ? bridge::AccessDecision::Route::Program : bridge::AccessDecision::Route::Refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Parts, SplitAddress,
     ::testing::Values(
         SplitCase{"parts_and_text_agree", {"https", "app.quillomar.ai", std::nullopt, "https://app.quillomar.ai/chat"},
-                  PageKind::Local},
+                  bridge::PageKind::Application},
         SplitCase{"explicit_default_port", {"https", "app.quillomar.ai", 443, "https://app.quillomar.ai:443/chat"},
-                  PageKind::Local},
+                  bridge::PageKind::Application},
         SplitCase{"private_scheme", {"quill", "localhost", std::nullopt, "quill://localhost/index.html#/chat"},
-                  PageKind::Local},
+                  bridge::PageKind::Application},
         SplitCase{"host_differs_from_text", {"https", "evil.example", std::nullopt, "https://app.quillomar.ai/chat"},
-                  PageKind::Remote},
+                  bridge::PageKind::Remote},
         SplitCase{"port_differs_from_text", {"https", "app.quillomar.ai", 8443, "https://app.quillomar.ai/chat"},
-                  PageKind::Remote},
+                  bridge::PageKind::Remote},
         SplitCase{"scheme_differs_from_text", {"http", "app.quillomar.ai", std::nullopt, "https://app.quillomar.ai/chat"},
-                  PageKind::Remote},
+                  bridge::PageKind::Remote},
         SplitCase{"text_with_a_backslash_in_the_host",
-                  {"https", "app.quillomar.ai", std::nullopt, "https://app.quillomar.ai\\/chat"}, PageKind::Remote},
-        SplitCase{"no_address", {}, PageKind::Remote}),
+                  {"https", "app.quillomar.ai", std::nullopt, "https://app.quillomar.ai\\/chat"}, bridge::PageKind::Remote},
+        SplitCase{"no_address", {}, bridge::PageKind::Remote}),
     [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- the key
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyMismatchLines, TheFirstFewInFullThenOneCountingLinePerInterval) {
   auto now = std::chrono::steady_clock::time_point{};
-  KeyMismatchLog log([&] { return now; }, 10s, 3);
+  bridge::KeyMismatchLog log([&] { return now; }, 10s, 3);
   const std::string origin = "https://outside.example";
   EXPECT_EQ(log.dropped(true, origin), "page bridge: dropped a call with a missing key from " + origin);
   EXPECT_EQ(log.dropped(false, origin), "page bridge: dropped a call with a wrong key from " + origin);
@@ -256,7 +256,7 @@ TEST(KeyMismatchLines, TheFirstFewInFullThenOneCountingLinePerInterval) {
 }
 
 TEST(KeyMismatchLines, AForgingPageCannotFloodStandardError) {
-  auto context = config::build_context(shell::command_list()).value();
+  auto context = config::build_context(commands::command_list()).value();
   auto desktop = testing::FakeDesktop::with_main_window();
   testing::FakePageObjects objects;
   auto now = std::chrono::steady_clock::time_point{};
@@ -264,14 +264,14 @@ TEST(KeyMismatchLines, AForgingPageCannotFloodStandardError) {
   PageCall forged{"ffeeddccbbaa99887766554433221100", "check_online_status", "{}", {kLive}, {"main", "main", "doc1"}};
   ::testing::internal::CaptureStderr();
   for (int i = 0; i < 1000; ++i) bridge.receive(forged, nullptr);
-  now += KeyMismatchLog::kInterval;
+  now += bridge::KeyMismatchLog::kInterval;
   bridge.receive(forged, nullptr);
   std::string errors = ::testing::internal::GetCapturedStderr();
   std::string expected;
-  for (std::size_t i = 0; i < KeyMismatchLog::kLinesInFull; ++i) {
+  for (std::size_t i = 0; i < bridge::KeyMismatchLog::kLinesInFull; ++i) {
     expected += "page bridge: dropped a call with a wrong key from https://app.quillomar.ai\n";
   }
-  expected += "page bridge: dropped " + std::to_string(1001 - KeyMismatchLog::kLinesInFull) +
+  expected += "page bridge: dropped " + std::to_string(1001 - bridge::KeyMismatchLog::kLinesInFull) +
               " more calls with a missing or wrong key, the last from https://app.quillomar.ai\n";
   EXPECT_EQ(errors, expected);
 }
@@ -309,8 +309,8 @@ TEST_F(Bridge, AWebViewWhosePageIsGoneLosesItsObjects) {
 }
 
 TEST(BridgeKeyGenerate, GivesFreshHexadecimalKeys) {
-  auto first = BridgeKey::generate();
-  auto second = BridgeKey::generate();
+  auto first = bridge::BridgeKey::generate();
+  auto second = bridge::BridgeKey::generate();
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_TRUE(std::regex_match(first.value().text(), std::regex("[0-9a-f]{32}")));
   EXPECT_NE(first.value().text(), second.value().text());
@@ -444,7 +444,7 @@ TEST_F(Bridge, OnlyTheLatestDocumentsOfAWebViewAreRemembered) {
     bridge.receive(call(kLive, "check_online_status", "main", doc), answers.deliver());
     return answers.first();
   };
-  for (std::size_t i = 0; i < DocumentAddresses::kPerWebview; ++i) announce({kLive}, "main", "doc" + std::to_string(i));
+  for (std::size_t i = 0; i < bridge::DocumentAddresses::kPerWebview; ++i) announce({kLive}, "main", "doc" + std::to_string(i));
   // Shown again from the back-forward cache, the first document is the latest again.
   announce({kLive}, "main", "doc0");
   announce({kLive}, "main", "newest");
@@ -459,7 +459,7 @@ TEST_F(Bridge, OnlyTheLatestDocumentsOfAWebViewAreRemembered) {
 TEST_F(Bridge, ArgumentsBeyondTheCapAreRefusedBeforeTheyAreRead) {
   std::vector<std::string> seen;
   PageBridge recording(context, kKey,
-                       [&](Invoke invoke) {
+                       [&](shell::Invoke invoke) {
                          seen.push_back(invoke.command);
                          invoke.resolver->resolve("true");
                          return true;
@@ -486,7 +486,7 @@ TEST_F(Bridge, ArgumentsBeyondTheCapAreRefusedBeforeTheyAreRead) {
 TEST_F(Bridge, ProgramCallsGoToTheHandlerWithTheirArguments) {
   std::vector<std::string> seen;
   PageBridge recording(context, kKey,
-                       [&](Invoke invoke) {
+                       [&](shell::Invoke invoke) {
                          seen.push_back(invoke.command + " " + invoke.arguments_json);
                          if (invoke.command != "echo") return false;
                          invoke.resolver->resolve(invoke.arguments_json);
@@ -505,4 +505,4 @@ TEST_F(Bridge, ProgramCallsGoToTheHandlerWithTheirArguments) {
 }
 
 }  // namespace
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

@@ -13,7 +13,7 @@
 #include "support/fake_page_objects.h"
 #include "support/recording_resolver.h"
 
-namespace quillomar::shell {
+namespace quillomar::commands {
 namespace {
 
 using testing::Kept;
@@ -36,7 +36,7 @@ paths::PathEnvironment test_environment() {
 
 class Families : public ::testing::Test {
  protected:
-  config::Context context = config::build_context(shell::command_list()).value();
+  config::Context context = config::build_context(commands::command_list()).value();
   testing::FakeDesktop desktop = testing::FakeDesktop::with_main_window();
   testing::FakePageObjects objects;
   std::unique_ptr<PageFamilies> families;
@@ -559,15 +559,15 @@ TEST_F(Families, TrayIconsAreMadeChangedFoundAndRemoved) {
   EXPECT_FALSE(changed.icon);
 
   EXPECT_EQ(must("tray.rect", R"({"rid":3})"), "null");
-  objects.rect = Rect{{1800, 0}, {24, 24}};
+  objects.rect = shell::Rect{{1800, 0}, {24, 24}};
   EXPECT_EQ(must("tray.rect", R"({"rid":3})"), R"({"position":{"x":1800,"y":0},"size":{"height":24,"width":24}})");
 
-  TrayEvent click;
+  shell::TrayEvent click;
   click.position = {1810, 10};
-  click.icon_rect = {1800, 0, 24, 24};
+  click.icon_rect = {{1800, 0}, {24, 24}};
   objects.events->tray_event(3, click);
-  TrayEvent double_click;
-  double_click.kind = TrayEvent::Kind::DoubleClick;
+  shell::TrayEvent double_click;
+  double_click.kind = shell::TrayEvent::Kind::DoubleClick;
   objects.events->tray_event(3, double_click);
   ASSERT_EQ(objects.deliveries.size(), 2u);
   EXPECT_EQ(objects.deliveries[1].payload,
@@ -729,4 +729,4 @@ TEST(EventNames, AreLettersDigitsAndFourMarks) {
 }
 
 }  // namespace
-}  // namespace quillomar::shell
+}  // namespace quillomar::commands

@@ -22,7 +22,7 @@ TEST(CommandFamilies, AreTheNineDefaultSetsWithTheirCounts) {
   std::map<std::string_view, std::size_t> counted;
   std::set<std::string> names;
   const std::regex style("[a-z]+(_[a-z]+)*");
-  for (const CommandName& command : shell::command_list()) {
+  for (const CommandName& command : commands::command_list()) {
     EXPECT_EQ(default_set_of(command.family), "core:" + std::string(command.family) + ":default");
     ++counted[command.family];
     EXPECT_TRUE(std::regex_match(std::string(command.name), style)) << command.name;
@@ -39,7 +39,7 @@ TEST(CommandFamilies, AreTheNineDefaultSetsWithTheirCounts) {
 }
 
 TEST(BuiltInPagePermissions, ResolveToNinetyTwoCommandsWithThreeEntriesEach) {
-  auto built = build_page_permissions(shell::command_list());
+  auto built = build_page_permissions(commands::command_list());
   ASSERT_TRUE(built.ok()) << built.error().description;
   const PagePermissions& permissions = built.value();
 
@@ -74,23 +74,23 @@ TEST(BuiltInPagePermissions, ResolveToNinetyTwoCommandsWithThreeEntriesEach) {
 }
 
 TEST(BuiltInContext, CarriesThePagePermissions) {
-  auto built = build_context(shell::command_list());
+  auto built = build_context(commands::command_list());
   ASSERT_TRUE(built.ok()) << built.error().description;
   EXPECT_EQ(built.value().page_permissions.commands.size(), 92u);
 }
 
 TEST(PagePermissionsResolution, RefusesWhatDoesNotParseOrIsUnknown) {
   std::array<std::string_view, 1> bad_pattern = {"https//*.quillomar.ai/*"};
-  auto grant = make_grant("main", bad_pattern, shell::command_list());
+  auto grant = make_grant("main", bad_pattern, commands::command_list());
   ASSERT_FALSE(grant.ok());
   EXPECT_EQ(grant.error().description, "origin pattern https//*.quillomar.ai/* does not parse");
-  EXPECT_FALSE(make_grant("", kPlatformOriginPatterns, shell::command_list()).ok());
+  EXPECT_FALSE(make_grant("", kPlatformOriginPatterns, commands::command_list()).ok());
 
-  auto good = make_grant("main", kPlatformOriginPatterns, shell::command_list());
+  auto good = make_grant("main", kPlatformOriginPatterns, commands::command_list());
   ASSERT_TRUE(good.ok());
   Grant unknown = good.value();
   unknown.permissions.push_back("core:clipboard:default");
-  auto resolved = resolve_page_permissions(unknown, shell::command_list());
+  auto resolved = resolve_page_permissions(unknown, commands::command_list());
   ASSERT_FALSE(resolved.ok());
   EXPECT_EQ(resolved.error().description, "unknown permission core:clipboard:default");
 }

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace quillomar::shell::paths {
+namespace quillomar::commands::paths {
 namespace {
 
 // ---------------------------------------------------------------- taking paths apart
@@ -227,4 +227,4 @@ TEST(ReadPathEnvironment, TakesTheProcessValues) {
 }
 
 }  // namespace
-}  // namespace quillomar::shell::paths
+}  // namespace quillomar::commands::paths

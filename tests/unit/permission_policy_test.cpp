@@ -21,7 +21,7 @@ constexpr Decisions kPlatform = {G, G, A, A, A, A, D, D};
 constexpr Decisions kNobody = {D, D, D, D, D, D, D, D};
 
 const config::Context& context() {
-  static const config::Context built = config::build_context(shell::command_list()).value();
+  static const config::Context built = config::build_context(commands::command_list()).value();
   return built;
 }
 

@@ -50,7 +50,7 @@ struct Answers {
 class Requests : public ::testing::Test {
  protected:
   void SetUp() override { shell->add_window("main", FakeWindowState{}); }
-  config::Context context = config::build_context(shell::command_list()).value();
+  config::Context context = config::build_context(commands::command_list()).value();
   std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
   RecordingPrompt prompt{*shell};
   PermissionRequests requests{context, shell->handle(), prompt};

@@ -6,8 +6,14 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -16,6 +22,7 @@
 #include "support/connect_proxy.h"
 #include "support/recording_resolver.h"
 #include "support/scoped_env.h"
+#include "support/loopback.h"
 #include "support/loopback_port.h"
 
 namespace quillomar::connectivity {
@@ -171,6 +178,122 @@ TEST(ProbeThroughProxy, BypassedHostsGoDirect) {
   EXPECT_TRUE(proxy.requests().empty());
 }
 
+
+// With a proxy auto-configuration the script decides, as it does for the engine: it sees the
+// platform's host and "https://host/" only, and its routes are tried in order.
+enum class ScriptAt { File, Http, Nowhere };
+
+struct AutoConfigRow {
+  const char* name;
+  ScriptAt at;
+  // The script's answer for the platform; "{tunnel}", "{refusing}" and "{down}" name the proxies.
+  const char* answer;
+  ProbeOutcome outcome;
+  std::size_t tunnelled;  // CONNECTs the tunnelling proxy saw
+};
+
+void PrintTo(const AutoConfigRow& row, std::ostream* out) { *out << row.name; }
+
+std::string replaced(std::string text, const std::string& name, const std::string& value) {
+  for (auto at = text.find(name); at != std::string::npos; at = text.find(name)) text.replace(at, name.size(), value);
+  return text;
+}
+
+// Answers every connection on 127.0.0.1 with one HTTP response holding body.
+class ScriptServer {
+ public:
+  explicit ScriptServer(std::string body)
+      : listening_(testing::bind_loopback(0, 8)), body_(std::move(body)), server_([this] { serve(); }) {}
+  ~ScriptServer() {
+    stop_ = true;
+    server_.join();
+  }
+  std::string address() const {
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(listening_.get(), reinterpret_cast<sockaddr*>(&bound), &length);
+    return "http://127.0.0.1:" + std::to_string(ntohs(bound.sin_port)) + "/proxy.pac";
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      testing::ScopedFd client = testing::accept_within(listening_.get(), 100ms);
+      if (!client) continue;
+      char request[2048];
+      (void)::recv(client.get(), request, sizeof request, 0);
+      testing::send_all(client.get(), "HTTP/1.0 200 OK\r\nContent-Type: application/x-ns-proxy-autoconfig\r\n\r\n" + body_);
+    }
+  }
+
+  testing::ScopedFd listening_;
+  std::string body_;
+  std::atomic<bool> stop_{false};
+  std::thread server_;
+};
+
+class ProbeByAutoConfig : public ::testing::TestWithParam<AutoConfigRow> {};
+
+TEST_P(ProbeByAutoConfig, TakesTheScriptsRoutes) {
+  const AutoConfigRow& row = GetParam();
+  LoopbackPort platform;
+  platform.accept_connections();
+  ConnectProxy tunnelling(platform.address());
+  ConnectProxy refusing(platform.address(), 407);
+  LoopbackPort down;
+  const std::string answer = replaced(replaced(replaced(row.answer, "{tunnel}", tunnelling.address()), "{refusing}",
+                                               refusing.address()),
+                                      "{down}", down.address());
+  const std::string script = "function FindProxyForURL(url, host) {\n"
+                             "  if (url == 'https://app.quillomar.ai/' && dnsDomainIs(host, '.quillomar.ai'))\n"
+                             "    return '" + answer + "';\n"
+                             "  return 'PROXY " + refusing.address() + "';\n}\n";
+  const auto folder = std::filesystem::temp_directory_path() / ("quillomar-pac-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::optional<ScriptServer> server;
+  std::string script_address = "file://" + (folder / "absent.pac").string();
+  if (row.at == ScriptAt::File) {
+    std::ofstream(folder / "proxy.pac") << script;
+    script_address = "file://" + (folder / "proxy.pac").string();
+  } else if (row.at == ScriptAt::Http) {
+    script_address = server.emplace(script).address();
+  }
+  ProxyVariables variables{script_address, {}, {}, {}};
+
+  EXPECT_EQ(probe_platform("app.quillomar.ai:443", variables, {300ms, 300ms}), row.outcome);
+  EXPECT_EQ(tunnelling.requests().size(), row.tunnelled);
+  for (const std::string& request : tunnelling.requests()) EXPECT_EQ(request, "CONNECT app.quillomar.ai:443 HTTP/1.1");
+  std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, ProbeByAutoConfig,
+    ::testing::Values(
+        AutoConfigRow{"ScriptFromFile", ScriptAt::File, "PROXY {tunnel}", ProbeOutcome::Reached, 1},
+        AutoConfigRow{"ScriptOverHttp", ScriptAt::Http, "PROXY {tunnel}; DIRECT", ProbeOutcome::Reached, 1},
+        AutoConfigRow{"NextWhenAProxyIsDown", ScriptAt::Http, "PROXY {down}; PROXY {tunnel}", ProbeOutcome::Reached, 1},
+        AutoConfigRow{"NextWhenAProxyRefuses", ScriptAt::File, "PROXY {refusing}; PROXY {tunnel}",
+                      ProbeOutcome::Reached, 1},
+        AutoConfigRow{"AllRefuse", ScriptAt::File, "PROXY {refusing}; PROXY {down}", ProbeOutcome::ProxyRefused, 0},
+        AutoConfigRow{"NoScriptGoesDirect", ScriptAt::Nowhere, "PROXY {tunnel}", ProbeOutcome::Unreachable, 0},
+        AutoConfigRow{"BrokenScriptGoesDirect", ScriptAt::File, "PROXY {tunnel}'; (((", ProbeOutcome::Unreachable,
+                      0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A script that never answers is ended at the runner's limit, and the probe goes direct.
+TEST(ProbeByAutoConfig, AScriptThatLoopsIsEndedAtItsLimit) {
+  ConnectProxy tunnelling("127.0.0.1:1");
+  ScriptServer server("function FindProxyForURL(url, host) { for (;;) {} return 'PROXY " + tunnelling.address() +
+                      "'; }");
+  ProbeLimits limits{300ms, 300ms};
+  limits.script = 1000ms;
+  ProbeOutcome outcome = ProbeOutcome::Reached;
+  milliseconds took = timed([&] { outcome = probe_platform("app.quillomar.ai:443", {server.address(), {}, {}, {}}, limits); });
+  EXPECT_EQ(outcome, ProbeOutcome::Unreachable);
+  EXPECT_GE(took, 1000ms);
+  EXPECT_LE(took, 3000ms);
+  EXPECT_TRUE(tunnelling.requests().empty());
+}
 
 // The program's probe reads the environment, as the web engine does, and keeps its outcome for the
 // offline page, which asks whether the proxy refused.

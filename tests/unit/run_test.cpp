@@ -112,8 +112,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, RunStart,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Run, SetupStepRunsItsTasksInOrder) {
-  // When the tray begins, the login agent file is written and the guard listener (a thread of its
-  // own) listens; a listener started only after the tray never gets to listen within the bound.
+  // When the tray begins, the guard listener (a thread of its own) listens; a listener started only
+  // after the tray never gets to listen within the bound. The login agent file is not written yet:
+  // the settled step, after the setup step, writes it.
   const auto agent_file = home.path() / "Library/LaunchAgents/io.quillomar.desktop.plist";
   std::optional<bool> agent_file_before_tray;
   std::optional<bool> listening_before_tray;
@@ -124,8 +125,9 @@ TEST_F(Run, SetupStepRunsItsTasksInOrder) {
   };
   run(settings(), loader());
   settle_first_choice();
-  EXPECT_EQ(agent_file_before_tray, true);
+  EXPECT_EQ(agent_file_before_tray, false);
   EXPECT_EQ(listening_before_tray, true);
+  EXPECT_TRUE(std::filesystem::exists(agent_file));
 
   // Then the five items, the menu and the tray icon, and the first page source is chosen last, on
   // the reachable stand-in platform.
@@ -249,7 +251,7 @@ TEST(ContextThread, BuildsTheContextOnALargeNamedStack) {
     pthread_attr_getstacksize(&attr, &seen_stack);
     pthread_attr_destroy(&attr);
     pthread_getname_np(pthread_self(), seen_name, sizeof seen_name);
-    return config::build_context(shell::command_list());
+    return config::build_context(commands::command_list());
   });
   EXPECT_GE(seen_stack, kContextThreadStack);
   EXPECT_STREQ(seen_name, "quillomar-ctx");

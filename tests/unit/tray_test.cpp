@@ -27,7 +27,7 @@ using Event = shell::TrayEvent;
 const Log kReveal = {"main.unminimize", "main.show", "main.set_focus"};
 
 config::RgbaImage default_icon() {
-  return *config::build_context(shell::command_list()).value().default_window_icon;
+  return *config::build_context(commands::command_list()).value().default_window_icon;
 }
 
 // A tray on the fake shell, with the main window shown and focused, in a HOME of its own.
@@ -349,14 +349,29 @@ TEST_F(Tray, SetupStepStartsTheCheckItemInTheFileAnswer) {
   EXPECT_FALSE(checked("autostart"));
 }
 
-TEST_F(Tray, SetupStepFailsWhenTheTrayCannotBeMadeAfterTheFileAndTheGuardListener) {
+// The settled step writes the answer back once the page has loaded; an answer the user gave in the
+// tray meanwhile stands, and the step writes the files in the start's answer otherwise.
+TEST_F(Tray, SettledStepWritesTheAnswerAndKeepsAChoiceMadeInTheTrayBeforeIt) {
+  login_agent::set_autostart_enabled(true);
+  ASSERT_TRUE(app::setup_step(shell->handle(), settings, flags, threads));
+  shell->discard_first_page_choice();
+  app::settled_step();
+  EXPECT_EQ(file_run_at_load(), true);
+
+  shell->pick_menu_item("autostart");
+  app::settled_step();
+  EXPECT_EQ(file_run_at_load(), false);
+  EXPECT_FALSE(login_agent::is_autostart_enabled());
+}
+
+TEST_F(Tray, SetupStepFailsWhenTheTrayCannotBeMadeAfterTheGuardListener) {
   shell->fail_creation = "tray_icon.create";
   // The guard as the start claimed it.
   threads->claimed_guard = single_instance::guard_check({settings.guard_address, "", single_instance::kSocketTable}, false);
   shell::Status status = app::setup_step(shell->handle(), settings, flags, threads);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().description, "tray_icon.create failed");
-  EXPECT_EQ(file_run_at_load(), true);
+  EXPECT_EQ(file_run_at_load(), std::nullopt);  // the settled step's, which a failed setup never reaches
   EXPECT_TRUE(threads->guard_listener.has_value());
   EXPECT_TRUE(testing::is_listening(guard_port));
 }

@@ -231,7 +231,8 @@ class LaunchAtLogin : public ::testing::Test {
   std::shared_ptr<testing::FakeShell> shell = std::make_shared<testing::FakeShell>();
   testing::LoopbackPort platform;  // refuses at once: the first page choice goes offline
 
-  // Runs the setup step as a start would; answers the check item's initial state.
+  // Runs the setup step and then the settled step as a start would; answers the check item's
+  // initial state.
   bool start() {
     shell = std::make_shared<testing::FakeShell>();
     shell->add_window("main");
@@ -242,6 +243,7 @@ class LaunchAtLogin : public ::testing::Test {
     EXPECT_TRUE(app::setup_step(shell->handle(), settings, connectivity::PageFlags::create(),
                                 threads));
     shell->discard_first_page_choice();
+    app::settled_step();
     return shell->menu_items().at(1).checked;
   }
   std::optional<std::string> entry_file() { return read_file(entry); }

@@ -63,11 +63,11 @@ TEST_P(UserDirs, GiveOneDownloadFolderToFilesAndPages) {
   // Where the files land.
   EXPECT_EQ(downloads::download_directory(env), GetParam().expected);
   // What pages are told.
-  shell::paths::PathEnvironment pages;
+  commands::paths::PathEnvironment pages;
   pages.home = env.home;
   pages.xdg_config_home = env.config_home;
   pages.user_dirs = read_user_dirs(env);
-  auto told = shell::paths::base_directory("downloads", pages, "io.quillomar.desktop");
+  auto told = commands::paths::base_directory("downloads", pages, "io.quillomar.desktop");
   ASSERT_TRUE(told.ok());
   EXPECT_EQ(told.value(), GetParam().expected);
 }
