@@ -25,7 +25,14 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 source "$ROOT/scripts/packages.sh"
-PACKAGES=("${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" ccache ca-certificates)
+# What the desktop tests this stage does not run need (the Wayland compositor, the autostart runner,
+# the session-manager and accessibility libraries) stays out of the root: they are a sixth of its
+# packages, and the root is made afresh on every CI machine.
+NOT_NEEDED=" weston dex libsm6 libice6 at-spi2-core python3-pyatspi "
+PACKAGES=(ccache ca-certificates)
+for package in "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"; do
+  [[ $NOT_NEEDED == *" $package "* ]] || PACKAGES+=("$package")
+done
 stage() { printf '\n=== debian13: %s (%ds)\n' "$*" "$SECONDS"; }
 
 # The cached root: made again after a week; packages added to the lists are installed into it.
@@ -74,15 +81,24 @@ mount_work_root() {
   tar -C "$ROOT" --exclude=./.git --exclude=./build --exclude='./build-*' -cf - . | tar -C "$R/src" -xf -
 }
 
-# Runs a shell command inside the root.
+# Runs a shell command inside the root. There, "brief N LOG COMMAND..." keeps COMMAND's output in
+# LOG and shows its last N lines, or all of it when COMMAND fails, so the log shows each step's
+# outcome and every failure in full.
 in_root() {
   chroot "$R" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 TERM=dumb \
     CCACHE_DIR=/ccache CCACHE_BASEDIR=/ CMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    DEBIAN_FRONTEND=noninteractive bash -euo pipefail -c "$1"
+    DEBIAN_FRONTEND=noninteractive bash -euo pipefail -c '
+      brief() {
+        local lines=$1 log=$2; shift 2
+        "$@" >"$log" 2>&1 || { local status=$?; cat "$log"; echo "failed with exit status $status: $*"; return "$status"; }
+        tail -n "$lines" "$log"
+      }
+      '"$1"
 }
 
 if [ "${QUILLOMAR_DEBIAN13_NAMESPACES:-}" != 1 ]; then
   SECONDS=0
+  ensure_packages "${DEBIAN13_PACKAGES[@]}"
   make_root
   # The rest runs in a mount namespace and a network namespace of its own.
   exec env QUILLOMAR_DEBIAN13_NAMESPACES=1 SECONDS_BEFORE=$SECONDS \
@@ -95,23 +111,22 @@ in_root 'echo "Debian $(cat /etc/debian_version), Qt $(dpkg-query -W -f="\${Vers
 
 # A compiler warning fails the stage at its end, after the other steps have shown what they show.
 stage "build"
-in_root 'cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-         cmake --build /build > /tmp/build.log 2>&1 || { cat /tmp/build.log; exit 1; }
-         tail -n 1 /tmp/build.log
+in_root 'brief 0 /tmp/configure.log cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+         brief 1 /tmp/build.log cmake --build /build
          grep -A3 "warning:" /tmp/build.log || true
          echo "compiler warnings: $(grep -c "warning:" /tmp/build.log)"'
 warnings=$(grep -c "warning:" "$R/tmp/build.log" || true)
 
 stage "unit tests"
-in_root 'cd /build && ctest -L unit -j "$(nproc)" --output-on-failure | tail -n 4'
+in_root 'cd /build && brief 3 /tmp/unit.log ctest -L unit -j "$(nproc)" --output-on-failure --no-label-summary'
 
 stage "the package: made and installed"
 mkdir -p "$CACHE/debian13"
-in_root 'cd /build && cpack -G DEB -B /tmp/deb >/dev/null'
+in_root 'cd /build && brief 1 /tmp/cpack.log cpack -G DEB -B /tmp/deb'
 deb=$(basename "$(ls "$R"/tmp/deb/*.deb)")
 cp "$R/tmp/deb/$deb" "$CACHE/debian13/"
 in_root "dpkg-deb --field /tmp/deb/$deb Package Version Depends | sed 's/, /,\n    /g'
-         apt-get install -y /tmp/deb/$deb | tail -n 2"
+         brief 2 /tmp/install.log apt-get install -y /tmp/deb/$deb"
 
 stage "the installed program: --version"
 in_root 'quillomar-desktop --version'
@@ -122,21 +137,24 @@ in_root 'Xvfb :7 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null &
          mkdir -p "$HOME"
          for _ in $(seq 100); do [ -e /tmp/.X11-unix/X7 ] && break; sleep 0.2; done
          quillomar-desktop >/tmp/first.log 2>&1 & first=$!
-         wid=$(timeout 180 xdotool search --sync --onlyvisible --pid "$first" --name Quillomar | head -1)
+         wid=$(timeout 180 xdotool search --sync --onlyvisible --pid "$first" --name Quillomar | head -1) || true
+         [ -n "$wid" ] || { echo "no window within 180 s; the program said:"; cat /tmp/first.log; exit 1; }
          xwininfo -id "$wid" | sed -n "s/^xwininfo: //p; s/^ *\\(Width\\|Height\\|Map State\\)/  \\1/p"
-         timeout 60 quillomar-desktop; echo "second launch: exit status $?"
+         second=0; timeout 60 quillomar-desktop || second=$?
+         echo "second launch: exit status $second"
+         [ "$second" -eq 0 ]
          kill -0 "$first" && echo "first launch: still running"
          kill "$first"; wait "$first" || true
          apt-get purge -y -qq quillomar-desktop >/dev/null'
 
 stage "package test (made, checked, installed, started from the PATH, removed)"
-in_root 'cd /build && ctest -R "^package$" --output-on-failure | tail -n 3'
+in_root 'cd /build && brief 3 /tmp/package.log ctest -R "^package$" --output-on-failure --no-label-summary'
 
 stage "desktop tests: $DESKTOP_TESTS"
-in_root "cd /src/tests/desktop && QUILLOMAR_BINARY=/build/quillomar-desktop python3 -m pytest -q -p no:cacheprovider \
+in_root "cd /src/tests/desktop && export QUILLOMAR_BINARY=/build/quillomar-desktop && brief 3 /tmp/desktop.log python3 -m pytest -q -p no:cacheprovider \
            \$(python3 -c 'import xdist' 2>/dev/null && printf -- '-n 2') \
            \$(python3 -c 'import pytest_rerunfailures' 2>/dev/null && printf -- '--reruns 2 -rR') \
-           $DESKTOP_TESTS | tail -n 3"
+           $DESKTOP_TESTS"
 
 if [ "$warnings" -ne 0 ]; then
   echo "debian13: the build gave $warnings compiler warnings (see the build step)" >&2

@@ -28,6 +28,10 @@ TEST_PACKAGES=(
   at-spi2-core python3-pyatspi  # the accessibility bus and the screen-reader-side reading of the accessible tree
 )
 
+# The Debian 13 stage (scripts/debian13.sh): makes the Debian 13 root, and gives the stage a
+# network namespace with loopback only.
+DEBIAN13_PACKAGES=(mmdebstrap iproute2)
+
 # The sanitizer builds and the fuzz targets (scripts/sanitizers.sh, bench/fuzz.sh): clang with its
 # sanitizer and libFuzzer runtimes.
 SANITIZER_PACKAGES=(clang libclang-rt-14-dev)

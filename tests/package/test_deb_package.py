@@ -117,7 +117,9 @@ def test_dependencies_are_computed_from_the_binaries(deb):
     entries = [entry.strip() for entry in depends.split(",")]
     names = [re.match(r"[a-z0-9.+-]+", entry).group(0) for entry in entries]
     assert len(names) == len(set(names)), f"a package is named twice: {depends}"
-    versioned = {name for name, entry in zip(names, entries) if "(>=" in entry}
+    # A library whose interface carries time_t has a "t64" suffix on 64-bit time_t releases
+    # (libqt6core6t64 from Debian 13 on); it is the same library.
+    versioned = {re.sub(r"t64$", "", name) for name, entry in zip(names, entries) if "(>=" in entry}
     # What the binaries link, with the versions dpkg-shlibdeps found in the libraries' symbols.
     linked = {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
               "libqt6webenginecore6", "libqt6webenginewidgets6"}
@@ -205,7 +207,9 @@ def test_installs_starts_from_the_path_and_removes_without_a_trace(deb, launch, 
         # By its bare name, as a launcher runs it: the namespace's command finds it on the PATH.
         app = launch(binary="quillomar-desktop")
         wid = app.window()
-        assert os.readlink(f"/proc/{app.pid}/exe") == EXECUTABLE
+        # The same file, not the same path: a process in a mount namespace of its own under a
+        # chrooted test sees the program's path from outside its root.
+        assert os.path.samefile(f"/proc/{app.pid}/exe", EXECUTABLE), os.readlink(f"/proc/{app.pid}/exe")
         assert BACKEND in pathlib.Path(f"/proc/{app.pid}/maps").read_text(), "the installed backend is not loaded"
         # The desktop entry's window class is the one the window really has.
         wm_class = re.findall(r'"([^"]*)"', desktop.x("xprop", "-id", str(wid), "WM_CLASS"))
