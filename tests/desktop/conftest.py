@@ -380,16 +380,30 @@ class DevTools:
         self.ws = websocket.create_connection(target["webSocketDebuggerUrl"], socket=sock, timeout=60)
         return self
 
+    # While a navigation takes the page to another site, newer engines (Qt WebEngine 6.8) refuse page
+    # commands with this answer until the new document commits, a fraction of a second later, on the
+    # same target and session. A refused command has not run, so it is sent again.
+    BETWEEN_DOCUMENTS = "Not attached to an active page"
+
     def call(self, method, timeout=60, **params):
+        deadline = time.monotonic() + timeout
+        while True:
+            error, result = self._call_once(method, timeout, params)
+            if error is None:
+                return result
+            if error.get("message") != self.BETWEEN_DOCUMENTS or time.monotonic() > deadline:
+                raise RuntimeError(f"{method}: {error}")
+            time.sleep(0.05)
+
+    def _call_once(self, method, timeout, params):
+        """(error, None) or (None, result) of one command."""
         message_id = next(self.ids)
         self.ws.settimeout(timeout)
         self.ws.send(json.dumps({"id": message_id, "method": method, "params": params}))
         while True:
             reply = json.loads(self.ws.recv())
             if reply.get("id") == message_id:
-                if "error" in reply:
-                    raise RuntimeError(f"{method}: {reply['error']}")
-                return reply["result"]
+                return reply.get("error"), reply.get("result")
 
     def current_url(self):
         """The address of the current history entry (stays the requested one on error pages)."""
