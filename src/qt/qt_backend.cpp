@@ -59,8 +59,8 @@ namespace {
 // How long the web engine waits for the window to appear before it starts all the same.
 constexpr std::chrono::milliseconds kEngineWaitForWindow{1000};
 
-// How long the setup step waits for the first page load to start before it runs all the same.
-constexpr std::chrono::milliseconds kSetupWaitForLoadStart{1000};
+// How long the setup step waits for the first page's request before it runs all the same.
+constexpr std::chrono::milliseconds kSetupWaitForRequest{1000};
 
 // How long the settings portal may take to say whether the desktop prefers dark. A desktop without
 // the portal answers at once that it has none; one that starts it on demand takes longer.
@@ -301,7 +301,7 @@ class QtBackend : public Backend {
       if (windows.empty()) {
         QTimer::singleShot(0, app, setup);
       } else {
-        run_after_first_load_start(windows.front()->view()->page(), setup, kSetupWaitForLoadStart);
+        run_after_first_request(windows.front()->view()->page(), setup, kSetupWaitForRequest);
       }
       // Connected after the windows' icons, so it runs after they are given: decoding the set
       // leaves scratch memory free in the heap too.

@@ -5,9 +5,12 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWidget>
 #include <QWindow>
 #include <memory>
+#include <utility>
 
 #include "base/startup_trace.h"
 
@@ -54,6 +57,23 @@ class ExposureWait : public OnceWait {
   }
 };
 
+// Tells of the page's first main-frame request. The engine asks the interceptor on the event-loop
+// thread just before it sends a request, so what is queued from there runs once it is sent.
+class FirstMainFrameRequest : public QWebEngineUrlRequestInterceptor {
+ public:
+  FirstMainFrameRequest(QObject* parent, std::function<void()> sent)
+      : QWebEngineUrlRequestInterceptor(parent), sent_(std::move(sent)) {}
+
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    if (!sent_ || info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
+    base::trace_startup("first page request sent");
+    QTimer::singleShot(0, this, std::exchange(sent_, nullptr));
+  }
+
+ private:
+  std::function<void()> sent_;
+};
+
 }  // namespace
 
 void run_after_first_exposure(QWidget* window, std::function<void()> task, std::chrono::milliseconds limit) {
@@ -71,9 +91,13 @@ void run_after_first_load(QWebEnginePage* page, std::function<void()> task, std:
   QObject::connect(page, &QWebEnginePage::loadFinished, wait, &OnceWait::finish, Qt::QueuedConnection);
 }
 
-void run_after_first_load_start(QWebEnginePage* page, std::function<void()> task, std::chrono::milliseconds limit) {
-  auto* wait = new OnceWait(page, std::move(task), limit);
-  QObject::connect(page, &QWebEnginePage::loadStarted, wait, &OnceWait::finish, Qt::QueuedConnection);
+void run_after_first_request(QWebEnginePage* page, std::function<void()> task, std::chrono::milliseconds limit) {
+  auto* wait = new OnceWait(page, [page, task = std::move(task)] {
+    page->setUrlRequestInterceptor(nullptr);
+    task();
+  }, limit);
+  page->setUrlRequestInterceptor(new FirstMainFrameRequest(wait, [wait] { wait->finish(); }));
+  QObject::connect(page, &QWebEnginePage::loadFinished, wait, &OnceWait::finish, Qt::QueuedConnection);
 }
 
 void trace_first_loads(QWebEnginePage* page) {

@@ -24,9 +24,12 @@ void run_after_first_exposure(QWidget* window, std::function<void()> task, std::
 // Nothing runs when the page goes first.
 void run_after_first_load(QWebEnginePage* page, std::function<void()> task, std::chrono::milliseconds limit);
 
-// Runs task once on the event-loop thread after page's first load has started (its request is on
-// its way), or after limit if none starts by then. Nothing runs when the page goes first.
-void run_after_first_load_start(QWebEnginePage* page, std::function<void()> task, std::chrono::milliseconds limit);
+// Runs task once on the event-loop thread after page's first main-frame request has been handed to
+// the network, or after its first load has ended (a page the program serves itself), or after limit
+// if neither comes by then. The engine's load start comes before the request is sent, and that
+// request is sent from the event-loop thread: work queued at the load start holds it up. Nothing
+// runs when the page goes first.
+void run_after_first_request(QWebEnginePage* page, std::function<void()> task, std::chrono::milliseconds limit);
 
 // Marks every load start and end of page up to and including the first load that succeeds.
 // Installs nothing when the start-up trace is off.

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 """The start-up trace (QUILLOMAR_STARTUP_TRACE): the steps on standard error, in the order they happen, and
-the window on the screen before the web engine starts and before the setup step's work begins."""
+the window on the screen before the web engine starts, and the setup step's work after the page's request."""
 from conftest import LIVE_URL, wait_for
 
 PREFIX = "quillomar-startup "
@@ -18,6 +18,7 @@ STEPS = [
     "window exposed",
     "web profile made",
     "view made, start page requested",
+    "first page request sent",
     "setup: launch at login read",
     "setup: guard listener started",
     "setup: tray built",
@@ -48,6 +49,8 @@ def test_trace_names_each_step_once_in_order_and_the_window_appears_before_the_s
     # probe; the login files wait for the first page's load to end.
     assert names.index("window exposed") < names.index("web profile made")
     assert names.index("window exposed") < names.index("setup: launch at login read")
+    # The setup step holds the event loop, from which the engine sends the page's request: it waits for it.
+    assert names.index("first page request sent") < names.index("setup: launch at login read")
     assert names.index(finished) > names.index("view made, start page requested")
     assert names.index(settled) > names.index(finished)
     monotonic = [mono for mono, _, _ in steps]
