@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "app/context_thread.h"
 #include "base/fatal.h"
@@ -42,17 +43,20 @@ class Run : public ::testing::Test {
   std::uint16_t guard_port = testing::free_loopback_port();
   // The first choice of page source probes this stand-in on loopback, never the real platform.
   testing::LoopbackPort platform;
+  bool platform_accepting = false;
 
-  // The built-in settings with the guard on a free loopback port of the test's own.
+  // The built-in settings with the guard on a free loopback port of the test's own. The stand-in
+  // platform starts accepting here, not in SetUp: a death test that asks for the settings inside
+  // its statement forks a process that still has one thread, and a fork taken while another
+  // thread runs can leave the child waiting forever on a lock held at that moment.
   RunSettings settings() {
+    if (!std::exchange(platform_accepting, true)) platform.accept_connections();
     RunSettings settings = RunSettings::built_in();
     settings.guard_address = testing::loopback_address(guard_port);
     settings.user_guard_folder = "";
     settings.probe_address = platform.address();
     return settings;
   }
-
-  void SetUp() override { platform.accept_connections(); }
 
   BackendLoader loader() {
     return [this] { return std::make_unique<FakeBackend>(shell); };
@@ -229,9 +233,12 @@ TEST_F(Run, GuardPortIsClaimedBeforeTheBackendLoads) {
 TEST_F(Run, HiddenSecondLaunchEndsWithoutWakingTheRunningCopy) {
   auto running_copy = testing::bind_loopback(guard_port, 8);
   ASSERT_TRUE(running_copy);
-  RunSettings hidden = settings();
-  hidden.start_hidden = true;
-  EXPECT_EXIT(run(hidden, loader()), ::testing::ExitedWithCode(0), "^$");
+  auto hidden = [this] {
+    RunSettings hidden = settings();
+    hidden.start_hidden = true;
+    return hidden;
+  };
+  EXPECT_EXIT(run(hidden(), loader()), ::testing::ExitedWithCode(0), "^$");
   EXPECT_FALSE(testing::accept_within(running_copy.get(), std::chrono::milliseconds(300)));
 }
 
