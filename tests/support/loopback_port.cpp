@@ -66,6 +66,7 @@ std::string LoopbackPort::address() const {
 }
 
 void LoopbackPort::accept_connections() {
+  if (server_.joinable()) return;
   if (listen(fd_, 16) < 0) fail("listen");
   server_ = std::thread([this] { serve(); });
 }

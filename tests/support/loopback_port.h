@@ -33,7 +33,7 @@ class LoopbackPort {
   std::string address() const;
 
   // Starts listening and accepting on a thread of its own; each connection is read until the
-  // peer closes it and recorded.
+  // peer closes it and recorded. Once accepting, a further call does nothing.
   void accept_connections();
   // Starts listening with an accept queue of one, fills it with a connection of its own and never
   // accepts: further connection attempts get no answer at all (their SYNs are dropped).

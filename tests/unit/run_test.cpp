@@ -11,7 +11,6 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <utility>
 
 #include "app/context_thread.h"
 #include "base/fatal.h"
@@ -43,14 +42,13 @@ class Run : public ::testing::Test {
   std::uint16_t guard_port = testing::free_loopback_port();
   // The first choice of page source probes this stand-in on loopback, never the real platform.
   testing::LoopbackPort platform;
-  bool platform_accepting = false;
 
   // The built-in settings with the guard on a free loopback port of the test's own. The stand-in
   // platform starts accepting here, not in SetUp: a death test that asks for the settings inside
   // its statement forks a process that still has one thread, and a fork taken while another
   // thread runs can leave the child waiting forever on a lock held at that moment.
   RunSettings settings() {
-    if (!std::exchange(platform_accepting, true)) platform.accept_connections();
+    platform.accept_connections();
     RunSettings settings = RunSettings::built_in();
     settings.guard_address = testing::loopback_address(guard_port);
     settings.user_guard_folder = "";
