@@ -13,8 +13,8 @@ Modes:
           "/__stall?name=N&size=S" does the same, but answers a request for a range at once (a
           server that came back); "/__scripted?name=N&size=S" answers as "/__plan?name=N&answers=A,B"
           set: each request takes the next answer of the list (the last one stays), one of "break"
-          (half, then the connection breaks), "short" (a twentieth, then it breaks), "forbid" (403)
-          and "whole";
+          (half, then the connection breaks), "short" (a twentieth, then it breaks), "stall" (a
+          twentieth, the rest after 60 s), "forbid" (403) and "whole";
           "/__redirect?to=URL" redirects (302) to URL.
   silent  listens with a full accept queue and never accepts, so further connects time out.
   502     answers every GET with "502 Bad Gateway" and a short page, as a failing gateway does.
@@ -73,8 +73,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             Handler.reports.append(f"{answer} {self.headers.get('Range', '')}".strip())
             if answer == "forbid":
                 return self.forbidden()
-            return self.attachment(query, broken=answer in ("break", "short"), slow=False,
-                                   share=20 if answer == "short" else 2)
+            return self.attachment(query, broken=answer in ("break", "short"), slow=answer == "stall",
+                                   share=20 if answer in ("short", "stall") else 2)
         if address.path == "/__stall":
             return self.attachment(query, broken=False, slow=not self.headers.get("Range"))
         if address.path in ("/__download", "/__broken", "/__slow"):
@@ -130,10 +130,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
             return
         if slow:
-            self.wfile.write(body[: len(body) // 2])
+            self.wfile.write(body[: len(body) // share])
             self.wfile.flush()
             time.sleep(60)
-            self.wfile.write(body[len(body) // 2:])
+            self.wfile.write(body[len(body) // share:])
             return
         self.wfile.write(body[: len(body) // share])
         self.wfile.flush()

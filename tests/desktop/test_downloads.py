@@ -197,7 +197,8 @@ def test_an_end_keeps_a_running_download_and_the_next_start_offers_to_continue_o
         # Half arrives at once, the rest only for a request that asks for a range.
         server_download(devtools, "large.iso", STALLED_SIZE, path="/__stall")
         half = download_bytes(STALLED_SIZE)[:STALLED_SIZE // 2]
-        wait_for(lambda: part_bytes(downloads, "large.iso") == half, 30, interval=0.05, message="half of the bytes")
+        wait_for(lambda: any(f.name.startswith("large.iso.part") and f.read_bytes() == half
+                             for f in downloads.glob("*")), 30, interval=0.05, message="half of the bytes")
         end_the_app(app, desktop, ending, session)
     finally:
         if session:
@@ -240,6 +241,43 @@ def test_an_end_keeps_a_running_download_and_the_next_start_offers_to_continue_o
             service.stop()
     # Answered: nothing is left to offer at the start after.
     assert not record.exists()
+
+
+def test_a_part_kept_for_a_retry_outlasts_a_quit_during_the_retry(launch, desktop, platform, netns, certs,
+                                                                  notification_service):
+    trust_test_ca_for_the_programs_own_requests(netns, certs)
+    platform.up()
+    app = launch()
+    devtools = app.devtools()
+    app.wait_url(LIVE_URL)
+    wait_loaded(devtools)
+    downloads = app.home / "Downloads"
+    size = 400000
+    half = download_bytes(size)[:size // 2]
+    # The first try breaks at half, the engine's own continuation is refused, the page's new try
+    # stalls after a twentieth; the next start's request gets the rest.
+    assert devtools.evaluate("fetch('/__plan?name=retried.bin&answers=break,forbid,stall,whole')"
+                             ".then(r => r.text())") == ("ok", "planned")
+    server_download(devtools, "retried.bin", size, path="/__scripted")
+    notice = told(notification_service, 1)[0]
+    assert notice["summary"] == "Download failed"
+    notification_service.invoke(notice["id"], "retry")
+    wait_for(lambda: (downloads / "retried.bin.part.download").exists(), 20, interval=0.05,
+             message="the new try's file")
+    os.kill(app.pid, signal.SIGTERM)
+    assert app.wait_exit(30) == 0
+    assert files_in(downloads) == ["retried.bin.part"]
+    assert part_bytes(downloads, "retried.bin") == half
+
+    again = launch(home=app.home)
+    offer = told(notification_service, 2)[1]
+    assert offer["summary"] == "Unfinished download"
+    assert offer["body"].startswith("retried.bin was not finished when Quillomar ended; the part received (195.31 KiB")
+    notification_service.invoke(offer["id"], "continue")
+    wait_files(downloads, ["retried.bin"])
+    assert (downloads / "retried.bin").read_bytes() == download_bytes(size)
+    assert told(notification_service, 3)[2]["summary"] == "Download complete"
+    again.stop()
 
 
 def told(service, count, timeout=30):
