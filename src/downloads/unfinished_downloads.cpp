@@ -26,6 +26,7 @@ std::optional<UnfinishedDownload> entry_of(const json::Value& entry) {
   const std::string* url = string_member(entry, "url");
   if (!directory || !name || !url) return std::nullopt;
   if (!directory->starts_with('/') || name->empty() || safe_download_name(*name) != *name) return std::nullopt;
+  if (recorded_address(*url) != *url) return std::nullopt;
   UnfinishedDownload download{*directory, *name, *url};
   if (const json::Value* total = entry.find("total"); total && total->as_number()) {
     const double bytes = *total->as_number();
@@ -53,6 +54,11 @@ std::string kept_part_path(const UnfinishedDownload& download) {
 
 bool may_continue(const UnfinishedDownload& download) {
   return download.url.starts_with("https://") || download.url.starts_with("http://");
+}
+
+std::string recorded_address(std::string_view url) {
+  const bool web = url.starts_with("https://") || url.starts_with("http://");
+  return web && url.size() <= kMaxRecordedAddressBytes ? std::string(url) : std::string();
 }
 
 std::string unfinished_record_text(std::span<const UnfinishedDownload> downloads) {

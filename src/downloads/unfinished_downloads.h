@@ -24,8 +24,10 @@ struct UnfinishedDownload {
 
 // At most this many are kept in the record; more are left out (their parts stay on disk).
 inline constexpr std::size_t kMaxUnfinishedDownloads = 100;
-// The record is not read beyond this size.
-inline constexpr std::size_t kMaxUnfinishedRecordBytes = 256 * 1024;
+// Addresses longer than this are not recorded (a data: address may hold a whole file).
+inline constexpr std::size_t kMaxRecordedAddressBytes = 4096;
+// The record is not read beyond this size (room for the most entries with the longest addresses).
+inline constexpr std::size_t kMaxUnfinishedRecordBytes = 1024 * 1024;
 
 // "<state home>/io.quillomar.desktop/unfinished-downloads.json"; nothing without a state home.
 std::optional<std::string> unfinished_record_path(const base::xdg::Environment& env);
@@ -35,12 +37,16 @@ std::string kept_part_path(const UnfinishedDownload& download);
 // Whether its bytes can be asked for again: an http or https address.
 bool may_continue(const UnfinishedDownload& download);
 
+// The address a download's entry keeps: url when it is an http or https address of at most
+// kMaxRecordedAddressBytes, else empty (nothing to continue from: blob:, data:, ...).
+std::string recorded_address(std::string_view url);
+
 // The record's text: a JSON array of objects with "directory", "name", "url" and "total".
 std::string unfinished_record_text(std::span<const UnfinishedDownload> downloads);
 
 // The entries of a record's text. Text that is not such an array reads as none; entries whose
-// directory is not absolute, whose name is not a safe download name, or that repeat an earlier
-// entry's part are left out, and so is everything after kMaxUnfinishedDownloads entries.
+// directory is not absolute, whose name is not a safe download name, whose address is not one
+// recorded_address keeps, or that repeat an earlier entry's part are left out, and so is everything after kMaxUnfinishedDownloads entries.
 std::vector<UnfinishedDownload> read_unfinished_record(std::string_view text);
 
 // The entries of the record file at path whose kept part is still a regular file; none when the

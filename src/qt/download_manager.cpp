@@ -160,7 +160,8 @@ void DownloadManager::start(QWebEngineDownloadRequest* request) {
   request->setDownloadDirectory(download.directory);
   request->setDownloadFileName(download.name + partial_ending());
   running_[request->id()] = download;
-  unfinished_[partial_path(download).toStdString()] = {directory, name, request->url().toString().toStdString(),
+  unfinished_[partial_path(download).toStdString()] = {directory, name,
+                                                        downloads::recorded_address(request->url().toString().toStdString()),
                                                         request->totalBytes() > 0 ? request->totalBytes() : -1};
   watch(request);
 }

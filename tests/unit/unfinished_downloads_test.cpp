@@ -18,7 +18,7 @@ using List = std::vector<UnfinishedDownload>;
 
 TEST(UnfinishedRecord, ReadsBackWhatItWrote) {
   const List downloads{{"/home/u/Downloads", "report (1).pdf", "https://app.quillomar.ai/f?id=1&x=\"y\"", 400000},
-                       {"/home/u/Incoming files", "Q&A \u00e9.txt", "blob:https://app.quillomar.ai/5", -1}};
+                       {"/home/u/Incoming files", "Q&A \u00e9.txt", "", -1}};
   EXPECT_EQ(read_unfinished_record(unfinished_record_text(downloads)), downloads);
 }
 
@@ -39,18 +39,21 @@ const Record kRecords[] = {
      {{"/d", "r.pdf", "https://a.example/r", -1}}},
     {"AFractionalTotal", R"([{"directory":"/d","name":"r.pdf","url":"https://a.example/r","total":1.5}])",
      {{"/d", "r.pdf", "https://a.example/r", -1}}},
-    {"ARelativeDirectory", R"([{"directory":"d","name":"r.pdf","url":"u"}])", {}},
-    {"ANameWithAParentPart", R"([{"directory":"/d","name":"../r.pdf","url":"u"}])", {}},
-    {"ANameWithASlash", R"([{"directory":"/d","name":"x/r.pdf","url":"u"}])", {}},
-    {"AHiddenName", R"([{"directory":"/d","name":".bashrc","url":"u"}])", {}},
+    {"ARelativeDirectory", R"([{"directory":"d","name":"r.pdf","url":"https://a.example/r"}])", {}},
+    {"ANameWithAParentPart", R"([{"directory":"/d","name":"../r.pdf","url":"https://a.example/r"}])", {}},
+    {"ANameWithASlash", R"([{"directory":"/d","name":"x/r.pdf","url":"https://a.example/r"}])", {}},
+    {"AHiddenName", R"([{"directory":"/d","name":".bashrc","url":"https://a.example/r"}])", {}},
     {"AMissingUrl", R"([{"directory":"/d","name":"r.pdf"}])", {}},
-    {"ANumberForAName", R"([{"directory":"/d","name":5,"url":"u"}])", {}},
+    {"NoAddressToContinueFrom", R"([{"directory":"/d","name":"r.pdf","url":""}])", {{"/d", "r.pdf", "", -1}}},
+    {"AFileAddress", R"([{"directory":"/d","name":"r.pdf","url":"file:///etc/passwd"}])", {}},
+    {"AJavaScriptAddress", R"([{"directory":"/d","name":"r.pdf","url":"javascript:void0"}])", {}},
+    {"ANumberForAName", R"([{"directory":"/d","name":5,"url":"https://a.example/r"}])", {}},
     {"TheSamePartTwice",
      R"([{"directory":"/d","name":"r.pdf","url":"https://a.example/r","total":10},
          {"directory":"/d","name":"r.pdf","url":"https://b.example/r","total":20}])",
      {kReport}},
     {"ABadEntryAmongGoodOnes",
-     R"([{"directory":"d","name":"r.pdf","url":"u"},
+     R"([{"directory":"d","name":"r.pdf","url":"https://a.example/r"},
          {"directory":"/d","name":"r.pdf","url":"https://a.example/r","total":10}])",
      {kReport}},
 };
@@ -99,6 +102,17 @@ TEST(UnfinishedRecordFile, ALargeRecordIsNotRead) {
   text += std::string(kMaxUnfinishedRecordBytes, ' ');
   std::ofstream(record) << text;
   EXPECT_TRUE(load_unfinished_downloads(record).empty());
+}
+
+TEST(UnfinishedRecord, KeepsOnlyWebAddressesOfABoundedLength) {
+  EXPECT_EQ(recorded_address("https://a.example/f?x=1"), "https://a.example/f?x=1");
+  EXPECT_EQ(recorded_address("http://a.example/f"), "http://a.example/f");
+  const std::string longest = "https://a.example/" + std::string(kMaxRecordedAddressBytes - 18, 'x');
+  EXPECT_EQ(recorded_address(longest), longest);
+  EXPECT_EQ(recorded_address(longest + "x"), "");
+  for (const char* url : {"blob:https://a.example/5", "data:application/octet-stream;base64,AAAA", "file:///f", ""}) {
+    EXPECT_EQ(recorded_address(url), "") << url;
+  }
 }
 
 TEST(UnfinishedRecord, ContinuesOnlyWebAddresses) {
