@@ -96,13 +96,14 @@ QString failure_reason(const QWebEngineDownloadRequest& request) {
 
 DownloadManager::DownloadManager(QWebEngineProfile* profile, const config::Context& context, UserGestures* gestures,
                                  QObject* app, UserNotices* notices)
-    : QObject(app), context_(context), gestures_(gestures), app_(app), notices_(notices), profile_(profile) {
+    : QObject(app),
+      context_(context),
+      gestures_(gestures),
+      app_(app),
+      notices_(notices),
+      unfinished_(downloads::unfinished_record_path(base::xdg::Environment::of_process())),
+      profile_(profile) {
   connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadManager::start);
-  // The record is small and local; its parts are offered once the tray icon is there.
-  if (auto record = downloads::unfinished_record_path(base::xdg::Environment::of_process())) {
-    to_offer_ = downloads::load_unfinished_downloads(*record);
-    for (const auto& download : to_offer_) unfinished_[downloads::kept_part_path(download)] = download;
-  }
 }
 
 QString DownloadManager::partial_path(const Running& download) const {
@@ -160,9 +161,8 @@ void DownloadManager::start(QWebEngineDownloadRequest* request) {
   request->setDownloadDirectory(download.directory);
   request->setDownloadFileName(download.name + partial_ending());
   running_[request->id()] = download;
-  unfinished_[partial_path(download).toStdString()] = {directory, name,
-                                                        downloads::recorded_address(request->url().toString().toStdString()),
-                                                        request->totalBytes() > 0 ? request->totalBytes() : -1};
+  unfinished_.started({directory, name, downloads::recorded_address(request->url().toString().toStdString()),
+                       request->totalBytes() > 0 ? request->totalBytes() : -1});
   watch(request);
 }
 
@@ -183,10 +183,8 @@ void DownloadManager::follow(QWebEngineDownloadRequest* request) {
     update_tooltip();
   });
   connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, [this, request] {
-    if (auto it = running_.find(request->id()); it != running_.end() && request->totalBytes() > 0) {
-      if (auto known = unfinished_.find(partial_path(it->second).toStdString()); known != unfinished_.end()) {
-        known->second.total_bytes = request->totalBytes();
-      }
+    if (auto it = running_.find(request->id()); it != running_.end()) {
+      unfinished_.total_known(partial_path(it->second).toStdString(), request->totalBytes());
     }
     update_tooltip();
   });
@@ -217,7 +215,7 @@ void DownloadManager::finish(QWebEngineDownloadRequest* request) {
     return;
   }
   part.complete();
-  unfinished_.erase(part.path());
+  unfinished_.ended(part.path());
   auto moved = downloads::move_into_place(partial.toStdString(), download.directory.toStdString(),
                                           download.name.toStdString());
   if (!moved) {
@@ -272,8 +270,7 @@ void DownloadManager::tell_complete(const QString& path, const QString& director
 }
 
 void DownloadManager::offer_unfinished() {
-  const auto offered = std::exchange(to_offer_, {});
-  for (const auto& download : offered) offer(download);
+  for (const auto& download : unfinished_.take_offers()) offer(download);
 }
 
 void DownloadManager::offer(const downloads::UnfinishedDownload& download) {
@@ -299,7 +296,7 @@ void DownloadManager::offer(const downloads::UnfinishedDownload& download) {
 
 void DownloadManager::continue_download(const downloads::UnfinishedDownload& download) {
   const std::string path = downloads::kept_part_path(download);
-  if (quitting_ || !unfinished_.count(path) || continuing_.count(path)) return;
+  if (quitting_ || !unfinished_.holds(path) || continuing_.count(path)) return;
   if (!network_) {
     network_ = new QNetworkAccessManager(this);
     network_->setCookieJar(new ProfileCookieJar(profile_, network_));
@@ -329,7 +326,7 @@ void DownloadManager::end_continuation(const downloads::UnfinishedDownload& down
     notices_->tell(std::move(notice));
     return;
   }
-  unfinished_.erase(path);
+  unfinished_.ended(path);
   const QString directory = QString::fromStdString(download.directory);
   auto moved = downloads::move_into_place(path, download.directory, download.name);
   if (!moved) {
@@ -344,7 +341,7 @@ void DownloadManager::end_continuation(const downloads::UnfinishedDownload& down
 
 void DownloadManager::remove_unfinished(const downloads::UnfinishedDownload& download) {
   const std::string path = downloads::kept_part_path(download);
-  if (quitting_ || !unfinished_.count(path)) return;
+  if (quitting_ || !unfinished_.holds(path)) return;
   if (auto it = continuing_.find(path); it != continuing_.end()) {
     if (it->second) {
       it->second->stop();
@@ -353,7 +350,7 @@ void DownloadManager::remove_unfinished(const downloads::UnfinishedDownload& dow
     continuing_.erase(it);
   }
   downloads::KeptPart(path).remove();
-  unfinished_.erase(path);
+  unfinished_.ended(path);
   update_tooltip();
 }
 
@@ -374,17 +371,7 @@ void DownloadManager::stop_for_quit() {
   }
 }
 
-void DownloadManager::save_unfinished() {
-  std::vector<downloads::UnfinishedDownload> left;
-  for (const auto& [path, download] : unfinished_) {
-    downloads::KeptPart part(path);
-    part.release_try_file();
-    if (part.kept_bytes() > 0) left.push_back(download);
-  }
-  if (auto record = downloads::unfinished_record_path(base::xdg::Environment::of_process())) {
-    (void)downloads::save_unfinished_downloads(*record, left);
-  }
-}
+void DownloadManager::save_unfinished() { unfinished_.save_at_end(); }
 
 void DownloadManager::update_tooltip() {
   if (!tray_) {

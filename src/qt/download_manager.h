@@ -12,6 +12,7 @@
 #include "config/context.h"
 #include "downloads/kept_part.h"
 #include "downloads/unfinished_downloads.h"
+#include "downloads/unfinished_ledger.h"
 
 class QNetworkAccessManager;
 class QSystemTrayIcon;
@@ -85,10 +86,7 @@ class DownloadManager : public QObject {
   std::map<quint32, Running> running_;
   // Broken downloads started again from their address, by that address: they keep their name.
   std::map<QUrl, Running> restarting_;
-  // Every download neither complete nor removed, by its kept part's path: what a quit records.
-  std::map<std::string, downloads::UnfinishedDownload> unfinished_;
-  // The last run's unfinished downloads, until they are offered.
-  std::vector<downloads::UnfinishedDownload> to_offer_;
+  downloads::UnfinishedLedger unfinished_;
   // Downloads of an earlier run being continued, by their kept part's path.
   std::map<std::string, QPointer<DownloadContinuation>> continuing_;
   QWebEngineProfile* profile_;
