@@ -38,7 +38,9 @@ std::optional<ContentRange> content_range(std::string_view text) {
   return ContentRange{first, last, *total};
 }
 
-bool same_total(std::int64_t total, std::int64_t recorded_total) { return recorded_total < 0 || total == recorded_total; }
+bool same_total(std::int64_t total, std::int64_t recorded_total) {
+  return recorded_total < 0 || total == recorded_total;
+}
 
 }  // namespace
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "downloads/kept_part.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdio>
 
 #include "downloads/download_name.h"
 
@@ -22,9 +22,10 @@ std::int64_t size_of(const std::string& path) {
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
-  return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  struct stat first {};
+  struct stat second {};
+  return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 // Makes to a second link to from, replacing what to was in one step: at no moment is neither

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "downloads/unfinished_downloads.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/json.h"
 #include "base/replace_file.h"
@@ -25,12 +25,14 @@ std::optional<UnfinishedDownload> entry_of(const json::Value& entry) {
   const std::string* name = string_member(entry, "name");
   const std::string* url = string_member(entry, "url");
   if (!directory || !name || !url) return std::nullopt;
-  if (!directory->starts_with('/') || name->empty() || safe_download_name(*name) != *name) return std::nullopt;
+  if (!directory->starts_with('/') || name->empty() || safe_download_name(*name) != *name)
+    return std::nullopt;
   if (recorded_address(*url) != *url) return std::nullopt;
   UnfinishedDownload download{*directory, *name, *url};
   if (const json::Value* total = entry.find("total"); total && total->as_number()) {
     const double bytes = *total->as_number();
-    if (bytes >= 0 && bytes < 9.0e15 && std::floor(bytes) == bytes) download.total_bytes = std::int64_t(bytes);
+    if (bytes >= 0 && bytes < 9.0e15 && std::floor(bytes) == bytes)
+      download.total_bytes = std::int64_t(bytes);
   }
   return download;
 }
@@ -88,7 +90,8 @@ std::vector<UnfinishedDownload> read_unfinished_record(std::string_view text) {
 
 std::vector<UnfinishedDownload> load_unfinished_downloads(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || std::size_t(info.st_size) > kMaxUnfinishedRecordBytes) {
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      std::size_t(info.st_size) > kMaxUnfinishedRecordBytes) {
     return {};
   }
   const std::optional<std::string> text = base::read_whole_file(path);

@@ -15,9 +15,9 @@
 namespace quillomar::downloads {
 
 struct UnfinishedDownload {
-  std::string directory;  // absolute; the kept part is "<directory>/<name>.part"
-  std::string name;       // the final name, as safe_download_name gives it
-  std::string url;        // where the bytes come from
+  std::string directory;          // absolute; the kept part is "<directory>/<name>.part"
+  std::string name;               // the final name, as safe_download_name gives it
+  std::string url;                // where the bytes come from
   std::int64_t total_bytes = -1;  // as the server announced them; -1 when it did not
   bool operator==(const UnfinishedDownload&) const = default;
 };
@@ -46,7 +46,8 @@ std::string unfinished_record_text(std::span<const UnfinishedDownload> downloads
 
 // The entries of a record's text. Text that is not such an array reads as none; entries whose
 // directory is not absolute, whose name is not a safe download name, whose address is not one
-// recorded_address keeps, or that repeat an earlier entry's part are left out, and so is everything after kMaxUnfinishedDownloads entries.
+// recorded_address keeps, or that repeat an earlier entry's part are left out, and so is everything after
+// kMaxUnfinishedDownloads entries.
 std::vector<UnfinishedDownload> read_unfinished_record(std::string_view text);
 
 // The entries of the record file at path whose kept part is still a regular file; none when the

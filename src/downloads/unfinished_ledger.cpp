@@ -7,7 +7,8 @@
 
 namespace quillomar::downloads {
 
-UnfinishedLedger::UnfinishedLedger(std::optional<std::string> record_path) : record_path_(std::move(record_path)) {
+UnfinishedLedger::UnfinishedLedger(std::optional<std::string> record_path)
+    : record_path_(std::move(record_path)) {
   if (!record_path_) return;
   offers_ = load_unfinished_downloads(*record_path_);
   for (const UnfinishedDownload& download : offers_) entries_[kept_part_path(download)] = download;
@@ -15,7 +16,9 @@ UnfinishedLedger::UnfinishedLedger(std::optional<std::string> record_path) : rec
 
 std::vector<UnfinishedDownload> UnfinishedLedger::take_offers() { return std::exchange(offers_, {}); }
 
-void UnfinishedLedger::started(const UnfinishedDownload& download) { entries_[kept_part_path(download)] = download; }
+void UnfinishedLedger::started(const UnfinishedDownload& download) {
+  entries_[kept_part_path(download)] = download;
+}
 
 void UnfinishedLedger::total_known(const std::string& kept_path, std::int64_t total_bytes) {
   if (auto found = entries_.find(kept_path); found != entries_.end() && total_bytes > 0) {

@@ -32,9 +32,7 @@ DownloadContinuation::DownloadContinuation(QNetworkAccessManager* network, const
 
 DownloadContinuation::~DownloadContinuation() { stop(); }
 
-qint64 DownloadContinuation::received() const {
-  return file_.isOpen() ? file_.size() : part_.kept_bytes();
-}
+qint64 DownloadContinuation::received() const { return file_.isOpen() ? file_.size() : part_.kept_bytes(); }
 
 void DownloadContinuation::on_headers() {
   if (judged_ || !reply_) return;

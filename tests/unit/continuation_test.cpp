@@ -41,7 +41,8 @@ class Continuation : public ::testing::TestWithParam<Answer> {};
 
 TEST_P(Continuation, UsesOnlyAnAnswerThatFitsTheKeptBytes) {
   const Answer& answer = GetParam();
-  EXPECT_EQ(judge_continuation(answer.status, answer.content_range, 100, answer.recorded_total), answer.expected);
+  EXPECT_EQ(judge_continuation(answer.status, answer.content_range, 100, answer.recorded_total),
+            answer.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, Continuation, ::testing::ValuesIn(kAnswers),

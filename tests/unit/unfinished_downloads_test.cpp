@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 using List = std::vector<UnfinishedDownload>;
 
 TEST(UnfinishedRecord, ReadsBackWhatItWrote) {
-  const List downloads{{"/home/u/Downloads", "report (1).pdf", "https://app.quillomar.ai/f?id=1&x=\"y\"", 400000},
-                       {"/home/u/Incoming files", "Q&A \u00e9.txt", "", -1}};
+  const List downloads{
+      {"/home/u/Downloads", "report (1).pdf", "https://app.quillomar.ai/f?id=1&x=\"y\"", 400000},
+      {"/home/u/Incoming files", "Q&A \u00e9.txt", "", -1}};
   EXPECT_EQ(read_unfinished_record(unfinished_record_text(downloads)), downloads);
 }
 
@@ -35,9 +36,11 @@ const Record kRecords[] = {
     {"NotJson", "[{", {}},
     {"NotAnArray", R"({"directory":"/d","name":"r.pdf","url":"https://a.example/r","total":10})", {}},
     {"OneEntry", R"([{"directory":"/d","name":"r.pdf","url":"https://a.example/r","total":10}])", {kReport}},
-    {"NoTotal", R"([{"directory":"/d","name":"r.pdf","url":"https://a.example/r","total":null}])",
+    {"NoTotal",
+     R"([{"directory":"/d","name":"r.pdf","url":"https://a.example/r","total":null}])",
      {{"/d", "r.pdf", "https://a.example/r", -1}}},
-    {"AFractionalTotal", R"([{"directory":"/d","name":"r.pdf","url":"https://a.example/r","total":1.5}])",
+    {"AFractionalTotal",
+     R"([{"directory":"/d","name":"r.pdf","url":"https://a.example/r","total":1.5}])",
      {{"/d", "r.pdf", "https://a.example/r", -1}}},
     {"ARelativeDirectory", R"([{"directory":"d","name":"r.pdf","url":"https://a.example/r"}])", {}},
     {"ANameWithAParentPart", R"([{"directory":"/d","name":"../r.pdf","url":"https://a.example/r"}])", {}},
@@ -86,7 +89,8 @@ TEST(UnfinishedRecordFile, OffersOnlyPartsStillThereAndGoesWhenEmpty) {
   const List list{{downloads, "kept.bin", "https://a.example/k", 6},
                   {downloads, "gone.bin", "https://a.example/g", 6},
                   {downloads, "folder.bin", "https://a.example/f", 6}};
-  const std::string record = (dir.path() / "state" / "io.quillomar.desktop" / "unfinished-downloads.json").string();
+  const std::string record =
+      (dir.path() / "state" / "io.quillomar.desktop" / "unfinished-downloads.json").string();
   ASSERT_TRUE(save_unfinished_downloads(record, list));
   EXPECT_EQ(load_unfinished_downloads(record), List{list[0]});
   ASSERT_TRUE(save_unfinished_downloads(record, {}));
@@ -98,7 +102,8 @@ TEST(UnfinishedRecordFile, ALargeRecordIsNotRead) {
   testing::TempDir dir;
   const std::string record = (dir.path() / "unfinished-downloads.json").string();
   std::ofstream(dir.path() / "x.part") << "abc";
-  std::string text = R"([{"directory":")" + dir.path().string() + R"(","name":"x","url":"https://a.example/"}])";
+  std::string text =
+      R"([{"directory":")" + dir.path().string() + R"(","name":"x","url":"https://a.example/"}])";
   text += std::string(kMaxUnfinishedRecordBytes, ' ');
   std::ofstream(record) << text;
   EXPECT_TRUE(load_unfinished_downloads(record).empty());
@@ -110,14 +115,17 @@ TEST(UnfinishedRecord, KeepsOnlyWebAddressesOfABoundedLength) {
   const std::string longest = "https://a.example/" + std::string(kMaxRecordedAddressBytes - 18, 'x');
   EXPECT_EQ(recorded_address(longest), longest);
   EXPECT_EQ(recorded_address(longest + "x"), "");
-  for (const char* url : {"blob:https://a.example/5", "data:application/octet-stream;base64,AAAA", "file:///f", ""}) {
+  for (const char* url :
+       {"blob:https://a.example/5", "data:application/octet-stream;base64,AAAA", "file:///f", ""}) {
     EXPECT_EQ(recorded_address(url), "") << url;
   }
 }
 
 TEST(UnfinishedRecord, ContinuesOnlyWebAddresses) {
-  for (const char* url : {"https://a.example/f", "http://a.example/f"}) EXPECT_TRUE(may_continue({"/d", "f", url}));
-  for (const char* url : {"blob:https://a.example/5", "data:,x", "file:///etc/passwd", "ftp://a.example/f", ""}) {
+  for (const char* url : {"https://a.example/f", "http://a.example/f"})
+    EXPECT_TRUE(may_continue({"/d", "f", url}));
+  for (const char* url :
+       {"blob:https://a.example/5", "data:,x", "file:///etc/passwd", "ftp://a.example/f", ""}) {
     EXPECT_FALSE(may_continue({"/d", "f", url})) << url;
   }
 }
@@ -125,7 +133,8 @@ TEST(UnfinishedRecord, ContinuesOnlyWebAddresses) {
 TEST(UnfinishedRecord, LivesInTheStateFolder) {
   base::xdg::Environment env;
   env.home = "/home/u";
-  EXPECT_EQ(unfinished_record_path(env), "/home/u/.local/state/io.quillomar.desktop/unfinished-downloads.json");
+  EXPECT_EQ(unfinished_record_path(env),
+            "/home/u/.local/state/io.quillomar.desktop/unfinished-downloads.json");
   env.state_home = "/s";
   EXPECT_EQ(unfinished_record_path(env), "/s/io.quillomar.desktop/unfinished-downloads.json");
   EXPECT_EQ(unfinished_record_path({}), std::nullopt);

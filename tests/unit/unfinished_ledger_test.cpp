@@ -23,7 +23,9 @@ struct Home {
   UnfinishedDownload download(const std::string& name, std::int64_t total = -1) const {
     return {downloads(), name, "https://a.example/" + name, total};
   }
-  void write(const std::string& file, const std::string& bytes) const { std::ofstream(downloads() + "/" + file) << bytes; }
+  void write(const std::string& file, const std::string& bytes) const {
+    std::ofstream(downloads() + "/" + file) << bytes;
+  }
 };
 
 TEST(UnfinishedLedger, RecordsWhatIsUnfinishedAndHoldsBytesAtTheEnd) {
