@@ -51,7 +51,8 @@ std::string pick_download_name(const std::string& directory, const std::string& 
     const std::string path = directory + "/" + candidate;
     const std::string partial = path + std::string(kPartialEnding);
     return reserved(candidate) || path_taken(path) || path_taken(partial) ||
-           path_taken(partial + std::string(kEnginePartialEnding)) || path_taken(partial + std::string(kKeptPartEnding));
+           path_taken(partial + std::string(kEnginePartialEnding)) ||
+           path_taken(partial + std::string(kEarlierKeptPartEnding));
   });
 }
 

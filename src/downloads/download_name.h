@@ -14,11 +14,12 @@ namespace quillomar::downloads {
 inline constexpr std::size_t kMaxNameBytes = 200;
 // A running download is written under its final name with this ending.
 inline constexpr std::string_view kPartialEnding = ".part";
-// The web engine writes a download under its given name with this ending until the last byte.
+// The running try of a download writes the partial file's name with this ending until the last
+// byte (the web engine does so with the name it is given).
 inline constexpr std::string_view kEnginePartialEnding = ".download";
-// While the bytes come in, a second link to the engine's file has the partial file's name with this
-// ending: the engine deletes its file of a download it gives up, at times before it tells so.
-inline constexpr std::string_view kKeptPartEnding = ".kept";
+// Earlier versions of the program kept a second link to the engine's file under the partial
+// file's name with this ending; such files hold the user's bytes, so their names stay taken.
+inline constexpr std::string_view kEarlierKeptPartEnding = ".kept";
 // The name used when nothing of the suggested one is left.
 inline constexpr std::string_view kFallbackName = "download";
 

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QMetaEnum>
 #include <QMimeDatabase>
+#include <QNetworkAccessManager>
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
@@ -20,9 +21,11 @@
 #include "downloads/download_files.h"
 #include "downloads/download_name.h"
 #include "downloads/download_opening.h"
-#include "downloads/download_parts.h"
+#include "downloads/kept_part.h"
 #include "permissions/permission_policy.h"
+#include "qt/download_continuation.h"
 #include "qt/page_address.h"
+#include "qt/profile_cookie_jar.h"
 #include "qt/user_gestures.h"
 #include "qt/user_notice.h"
 
@@ -30,26 +33,24 @@ namespace quillomar::shell::qt {
 namespace {
 
 QString partial_ending() { return QString::fromStdString(std::string(downloads::kPartialEnding)); }
-QString engine_ending() { return QString::fromStdString(std::string(downloads::kEnginePartialEnding)); }
 
-QString progress_line(const QString& name, const QWebEngineDownloadRequest& request) {
+QString progress_text(const QString& name, qint64 received_bytes, qint64 total_bytes) {
   const QLocale locale;
-  const QString received = locale.formattedDataSize(request.receivedBytes());
-  if (request.totalBytes() <= 0) return QObject::tr("Downloading %1: %2").arg(name, received);
-  const int percent = int(request.receivedBytes() * 100 / request.totalBytes());
+  const QString received = locale.formattedDataSize(received_bytes);
+  if (total_bytes <= 0) return QObject::tr("Downloading %1: %2").arg(name, received);
+  const int percent = int(received_bytes * 100 / total_bytes);
   return QObject::tr("Downloading %1: %2% (%3 of %4)")
       .arg(name)
       .arg(percent)
-      .arg(received, locale.formattedDataSize(request.totalBytes()));
+      .arg(received, locale.formattedDataSize(total_bytes));
+}
+
+QString progress_line(const QString& name, const QWebEngineDownloadRequest& request) {
+  return progress_text(name, request.receivedBytes(), request.totalBytes());
 }
 
 UserNotice failure_notice(const QString& name, const QString& reason) {
   return {QObject::tr("Download failed"), QObject::tr("%1 could not be saved: %2").arg(name, reason), true, {}};
-}
-
-// Whichever of the two holds the bytes received so far.
-QString kept_partial_file(const QString& partial) {
-  return QFile::exists(partial) ? partial : partial + engine_ending();
 }
 
 bool resumable(const QWebEngineDownloadRequest& request) {
@@ -95,12 +96,22 @@ QString failure_reason(const QWebEngineDownloadRequest& request) {
 
 DownloadManager::DownloadManager(QWebEngineProfile* profile, const config::Context& context, UserGestures* gestures,
                                  QObject* app, UserNotices* notices)
-    : QObject(app), context_(context), gestures_(gestures), app_(app), notices_(notices) {
+    : QObject(app),
+      context_(context),
+      gestures_(gestures),
+      app_(app),
+      notices_(notices),
+      unfinished_(downloads::unfinished_record_path(base::xdg::Environment::of_process())),
+      profile_(profile) {
   connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadManager::start);
 }
 
 QString DownloadManager::partial_path(const Running& download) const {
   return download.directory + "/" + download.name + partial_ending();
+}
+
+downloads::KeptPart DownloadManager::kept_part(const Running& download) const {
+  return downloads::KeptPart(partial_path(download).toStdString());
 }
 
 void DownloadManager::start(QWebEngineDownloadRequest* request) {
@@ -109,6 +120,10 @@ void DownloadManager::start(QWebEngineDownloadRequest* request) {
     request->setDownloadDirectory(known->second.directory);
     request->setDownloadFileName(known->second.name + partial_ending());
     watch(request);
+    return;
+  }
+  if (quitting_) {
+    request->cancel();
     return;
   }
   if (auto again = restarting_.find(request->url()); again != restarting_.end()) {
@@ -146,6 +161,8 @@ void DownloadManager::start(QWebEngineDownloadRequest* request) {
   request->setDownloadDirectory(download.directory);
   request->setDownloadFileName(download.name + partial_ending());
   running_[request->id()] = download;
+  unfinished_.started({directory, name, downloads::recorded_address(request->url().toString().toStdString()),
+                       request->totalBytes() > 0 ? request->totalBytes() : -1});
   watch(request);
 }
 
@@ -161,11 +178,16 @@ void DownloadManager::follow(QWebEngineDownloadRequest* request) {
   connect(request, &QWebEngineDownloadRequest::stateChanged, this, [this, request] { finish(request); });
   connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, [this, request] {
     if (auto it = running_.find(request->id()); it != running_.end() && it->second.request == request) {
-      downloads::link_received_part(partial_path(it->second).toStdString());
+      kept_part(it->second).keep();
     }
     update_tooltip();
   });
-  connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, &DownloadManager::update_tooltip);
+  connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, [this, request] {
+    if (auto it = running_.find(request->id()); it != running_.end()) {
+      unfinished_.total_known(partial_path(it->second).toStdString(), request->totalBytes());
+    }
+    update_tooltip();
+  });
 }
 
 void DownloadManager::watch(QWebEngineDownloadRequest* request) {
@@ -186,12 +208,14 @@ void DownloadManager::finish(QWebEngineDownloadRequest* request) {
   request->disconnect(this);
   update_tooltip();
   const QString partial = partial_path(download);
+  downloads::KeptPart part = kept_part(download);
   if (state != QWebEngineDownloadRequest::DownloadCompleted) {
-    downloads::keep_broken_part(partial.toStdString());
+    part.keep();
     tell_broken(download, failure_reason(*request));
     return;
   }
-  downloads::drop_second_link(partial.toStdString());
+  part.complete();
+  unfinished_.ended(part.path());
   auto moved = downloads::move_into_place(partial.toStdString(), download.directory.toStdString(),
                                           download.name.toStdString());
   if (!moved) {
@@ -206,7 +230,7 @@ void DownloadManager::finish(QWebEngineDownloadRequest* request) {
 }
 
 void DownloadManager::tell_broken(const Running& download, const QString& reason) {
-  const QString kept = kept_partial_file(partial_path(download));
+  const QString kept = partial_path(download);
   UserNotice notice = failure_notice(download.name, reason);
   if (QFile::exists(kept)) notice.body += tr("; the part received is kept as %1.").arg(kept);
   notice.actions = {{QStringLiteral("retry"), tr("Retry"), [this, download] { retry(download); }},
@@ -214,13 +238,13 @@ void DownloadManager::tell_broken(const Running& download, const QString& reason
   notices_->tell(std::move(notice));
 }
 
-// The engine continues a broken download from its partial file where it still can; otherwise it
-// is asked again from its address and writes to the same partial file.
+// The engine continues a broken download from its own file where it still can; otherwise it is
+// asked again from its address, and the new try's file takes the kept part's place only once it
+// holds more.
 void DownloadManager::retry(const Running& download) {
   QWebEngineDownloadRequest* request = download.request;
-  if (request && running_.count(request->id())) return;  // already running again
+  if (quitting_ || (request && running_.count(request->id()))) return;  // already running again
   if (request && resumable(*request)) {
-    downloads::return_part_to_engine(partial_path(download).toStdString());
     running_[request->id()] = download;
     follow(request);
     request->resume();
@@ -228,7 +252,8 @@ void DownloadManager::retry(const Running& download) {
     return;
   }
   if (!download.page) return;  // nothing left to ask; the partial file stays
-  downloads::set_part_aside(partial_path(download).toStdString());
+  // The new try writes a file of the engine's own name from its first byte.
+  kept_part(download).release_try_file();
   restarting_[download.url] = download;
   download.page->download(download.url);
 }
@@ -244,18 +269,109 @@ void DownloadManager::tell_complete(const QString& path, const QString& director
                   std::move(actions)});
 }
 
-void DownloadManager::cancel_all() {
-  auto running = std::move(running_);
-  running_.clear();
-  for (auto& [id, download] : running) {
-    if (download.request) {
-      download.request->disconnect(this);
-      download.request->cancel();
-    }
-    downloads::remove_parts(partial_path(download).toStdString());
+void DownloadManager::offer_unfinished() {
+  for (const auto& download : unfinished_.take_offers()) offer(download);
+}
+
+void DownloadManager::offer(const downloads::UnfinishedDownload& download) {
+  const QString name = QString::fromStdString(download.name);
+  const QString path = QString::fromStdString(downloads::kept_part_path(download));
+  const qint64 kept = QFileInfo(path).size();
+  const QLocale locale;
+  const QString held = download.total_bytes > 0
+                           ? tr("%1 of %2").arg(locale.formattedDataSize(kept), locale.formattedDataSize(download.total_bytes))
+                           : locale.formattedDataSize(kept);
+  UserNotice notice{tr("Unfinished download"),
+                    tr("%1 was not finished when %2 ended; the part received (%3) is kept as %4.")
+                        .arg(name, QString::fromStdString(context_.product_name), held, path),
+                    false,
+                    {}};
+  if (downloads::may_continue(download)) {
+    notice.actions.push_back({QStringLiteral("continue"), tr("Continue"), [this, download] { continue_download(download); }});
   }
+  notice.actions.push_back({QStringLiteral("remove"), tr("Remove"), [this, download] { remove_unfinished(download); }});
+  notice.actions.push_back(show_in_folder(QString::fromStdString(download.directory)));
+  notices_->tell(std::move(notice));
+}
+
+void DownloadManager::continue_download(const downloads::UnfinishedDownload& download) {
+  const std::string path = downloads::kept_part_path(download);
+  if (quitting_ || !unfinished_.holds(path) || continuing_.count(path)) return;
+  if (!network_) {
+    network_ = new QNetworkAccessManager(this);
+    network_->setCookieJar(new ProfileCookieJar(profile_, network_));
+  }
+  continuing_[path] = new DownloadContinuation(
+      network_, profile_->httpUserAgent(), download,
+      [this, download](bool completed, const QString& reason) { end_continuation(download, completed, reason); }, this);
   update_tooltip();
 }
+
+void DownloadManager::end_continuation(const downloads::UnfinishedDownload& download, bool completed,
+                                       const QString& reason) {
+  const std::string path = downloads::kept_part_path(download);
+  if (auto it = continuing_.find(path); it != continuing_.end()) {
+    if (it->second) it->second->deleteLater();
+    continuing_.erase(it);
+  }
+  update_tooltip();
+  if (!completed) {
+    UserNotice notice = failure_notice(QString::fromStdString(download.name), reason);
+    if (QFile::exists(QString::fromStdString(path))) {
+      notice.body += tr("; the part received is kept as %1.").arg(QString::fromStdString(path));
+    }
+    notice.actions = {{QStringLiteral("retry"), tr("Retry"), [this, download] { continue_download(download); }},
+                      {QStringLiteral("remove"), tr("Remove"), [this, download] { remove_unfinished(download); }},
+                      show_in_folder(QString::fromStdString(download.directory))};
+    notices_->tell(std::move(notice));
+    return;
+  }
+  unfinished_.ended(path);
+  const QString directory = QString::fromStdString(download.directory);
+  auto moved = downloads::move_into_place(path, download.directory, download.name);
+  if (!moved) {
+    UserNotice notice = failure_notice(QString::fromStdString(download.name), QString::fromStdString(moved.error().description));
+    notice.body += tr("; the file is kept as %1.").arg(QString::fromStdString(path));
+    notice.actions = {show_in_folder(directory)};
+    notices_->tell(std::move(notice));
+    return;
+  }
+  tell_complete(QString::fromStdString(moved.value()), directory);
+}
+
+void DownloadManager::remove_unfinished(const downloads::UnfinishedDownload& download) {
+  const std::string path = downloads::kept_part_path(download);
+  if (quitting_ || !unfinished_.holds(path)) return;
+  if (auto it = continuing_.find(path); it != continuing_.end()) {
+    if (it->second) {
+      it->second->stop();
+      it->second->deleteLater();
+    }
+    continuing_.erase(it);
+  }
+  downloads::KeptPart(path).remove();
+  unfinished_.ended(path);
+  update_tooltip();
+}
+
+void DownloadManager::stop_for_quit() {
+  quitting_ = true;
+  for (auto& [id, download] : running_) {
+    kept_part(download).keep();
+    if (download.request) {
+      download.request->disconnect(this);
+      // The engine deletes its own file; the kept part is another name of its bytes.
+      download.request->cancel();
+    }
+  }
+  running_.clear();
+  restarting_.clear();
+  for (auto& [path, continuation] : continuing_) {
+    if (continuation) continuation->stop();
+  }
+}
+
+void DownloadManager::save_unfinished() { unfinished_.save_at_end(); }
 
 void DownloadManager::update_tooltip() {
   if (!tray_) {
@@ -267,6 +383,12 @@ void DownloadManager::update_tooltip() {
   QStringList lines{idle_tooltip_};
   for (const auto& [id, download] : running_) {
     if (download.request) lines << progress_line(download.name, *download.request);
+  }
+  for (const auto& [path, continuation] : continuing_) {
+    if (continuation) {
+      lines << progress_text(QString::fromStdString(continuation->download().name), continuation->received(),
+                             continuation->total());
+    }
   }
   tray_->setToolTip(lines.join('\n'));
 }

@@ -7,9 +7,14 @@
 #include <QString>
 #include <QUrl>
 #include <map>
+#include <vector>
 
 #include "config/context.h"
+#include "downloads/kept_part.h"
+#include "downloads/unfinished_downloads.h"
+#include "downloads/unfinished_ledger.h"
 
+class QNetworkAccessManager;
 class QSystemTrayIcon;
 class QWebEngineDownloadRequest;
 class QWebEnginePage;
@@ -17,16 +22,17 @@ class QWebEngineProfile;
 
 namespace quillomar::shell::qt {
 
+class DownloadContinuation;
 class UserGestures;
 class UserNotices;
 
 // Accepts each download request of profile that a platform page made, or another page made upon
 // a press of the user in it (gestures): the suggested name made safe and numbered past existing
-// files, written as "<name>.part" while it runs and renamed to its name when it is complete (the
-// engine itself writes "<name>.part.download" until then, and "<name>.part.kept" is a second link to
-// that file while bytes come in). Other requests are refused. Nothing
-// received is thrown away: a broken download keeps its partial file and its notice offers Retry;
-// a complete one that cannot take its name stays as its partial file, and its notice says where.
+// files, its bytes kept as "<name>.part" (downloads::KeptPart) and the file renamed to its name
+// when it is complete. Other requests are refused. Nothing received is thrown away: a broken
+// download keeps its part and its notice offers Retry; a quit keeps the parts of unfinished
+// downloads and records them, and the next start offers to continue or remove each; a complete
+// one that cannot take its name stays as its partial file, and its notice says where.
 // "Open" is offered only for files that an opener shows rather than runs. The tray icon's
 // tooltip shows the progress of running downloads. Event-loop thread only.
 class DownloadManager : public QObject {
@@ -35,8 +41,16 @@ class DownloadManager : public QObject {
   // context outlives the manager.
   DownloadManager(QWebEngineProfile* profile, const config::Context& context, UserGestures* gestures, QObject* app,
                   UserNotices* notices);
-  // Cancels running downloads and removes their partial files; no notices. Called at quit.
-  void cancel_all();
+  // Offers to continue or remove each download that the last run left unfinished (one notice
+  // each). Called once, when the program's tray icon exists (its balloon stands in for a missing
+  // notification service).
+  void offer_unfinished();
+  // At quit, before the engine ends: stops the running downloads with their bytes kept; no
+  // notices, no more changes.
+  void stop_for_quit();
+  // At quit, once the engine is gone: leaves each unfinished download as its kept part alone and
+  // records them for the next start. Blocks for the record's write.
+  void save_unfinished();
 
  private:
   struct Running {
@@ -57,6 +71,11 @@ class DownloadManager : public QObject {
   void tell_complete(const QString& path, const QString& directory);
   void update_tooltip();
   QString partial_path(const Running& download) const;
+  downloads::KeptPart kept_part(const Running& download) const;
+  void offer(const downloads::UnfinishedDownload& download);
+  void continue_download(const downloads::UnfinishedDownload& download);
+  void remove_unfinished(const downloads::UnfinishedDownload& download);
+  void end_continuation(const downloads::UnfinishedDownload& download, bool completed, const QString& reason);
 
   const config::Context& context_;
   UserGestures* gestures_;
@@ -67,6 +86,12 @@ class DownloadManager : public QObject {
   std::map<quint32, Running> running_;
   // Broken downloads started again from their address, by that address: they keep their name.
   std::map<QUrl, Running> restarting_;
+  downloads::UnfinishedLedger unfinished_;
+  // Downloads of an earlier run being continued, by their kept part's path.
+  std::map<std::string, QPointer<DownloadContinuation>> continuing_;
+  QWebEngineProfile* profile_;
+  QNetworkAccessManager* network_ = nullptr;  // made for the first continuation
+  bool quitting_ = false;
   QString idle_tooltip_;
   QPointer<QSystemTrayIcon> tray_;
 };

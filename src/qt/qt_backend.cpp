@@ -290,6 +290,7 @@ class QtBackend : public Backend {
       auto setup = [&, settled] {
         run_setup_step(app->builder(), handle);
         setup_done = true;
+        if (downloads) downloads->offer_unfinished();
         base::trace_startup("setup step done");
         new NetworkReturnWatch([app, handle] { report_network_return(app->builder(), handle); }, app);
         if (windows.empty()) {
@@ -310,14 +311,15 @@ class QtBackend : public Backend {
     const int status = QApplication::exec();
     // A start that ends before its first page has loaded still leaves the settled step's files.
     if (setup_done && !std::exchange(settled_done, true)) run_settled_step(app->builder(), handle);
-    // Whatever ended the loop, no half-written download stays behind.
-    if (downloads) downloads->cancel_all();
+    // Whatever ended the loop, the bytes of unfinished downloads stay, for the next start.
+    if (downloads) downloads->stop_for_quit();
 
     // Pages go before their profile, and the application object last: the web engine writes
     // cookies and storage out as it shuts down.
     app->close_all_windows();
     desktop.close_devtools();
     delete profile;
+    if (downloads) downloads->save_unfinished();
     return status;
   }
 

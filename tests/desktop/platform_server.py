@@ -10,6 +10,11 @@ Modes:
           attachment named N; "/__broken?name=N&size=S" promises S bytes, sends half of them and
           breaks the connection, until "/__mend?name=N" is asked for, from then on it sends
           them all; "/__slow?name=N&size=S" sends half at once and the rest after 60 s;
+          "/__stall?name=N&size=S" does the same, but answers a request for a range at once (a
+          server that came back); "/__scripted?name=N&size=S" answers as "/__plan?name=N&answers=A,B"
+          set: each request takes the next answer of the list (the last one stays), one of "break"
+          (half, then the connection breaks), "short" (a twentieth, then it breaks), "stall" (a
+          twentieth, the rest after 60 s), "forbid" (403) and "whole";
           "/__redirect?to=URL" redirects (302) to URL.
   silent  listens with a full accept queue and never accepts, so further connects time out.
   502     answers every GET with "502 Bad Gateway" and a short page, as a failing gateway does.
@@ -36,6 +41,7 @@ def download_bytes(size):
 class Handler(http.server.BaseHTTPRequestHandler):
     reports = []
     mended = set()
+    plans = {}
 
     def answer(self, content_type, body, store=True):
         self.send_response(200)
@@ -58,6 +64,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if address.path == "/__mend":
             Handler.mended.update(query.get("name", []))
             return self.answer("text/plain", b"mended", store=False)
+        if address.path == "/__plan":
+            Handler.plans[query["name"][0]] = query["answers"][0].split(",")
+            return self.answer("text/plain", b"planned", store=False)
+        if address.path == "/__scripted":
+            plan = Handler.plans.get(query.get("name", ["download.bin"])[0], ["whole"])
+            answer = plan.pop(0) if len(plan) > 1 else plan[0]
+            Handler.reports.append(f"{answer} {self.headers.get('Range', '')}".strip())
+            if answer == "forbid":
+                return self.forbidden()
+            return self.attachment(query, broken=answer in ("break", "short"), slow=answer == "stall",
+                                   share=20 if answer in ("short", "stall") else 2)
+        if address.path == "/__stall":
+            return self.attachment(query, broken=False, slow=not self.headers.get("Range"))
         if address.path in ("/__download", "/__broken", "/__slow"):
             broken = address.path == "/__broken" and query.get("name", ["download.bin"])[0] not in Handler.mended
             return self.attachment(query, broken=broken, slow=address.path == "/__slow")
@@ -79,7 +98,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         ).encode()
         self.answer("text/html; charset=utf-8", body, store=delay <= 0)
 
-    def attachment(self, query, broken, slow):
+    def forbidden(self):
+        body = b"forbidden"
+        self.send_response(403)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def attachment(self, query, broken, slow, share=2):
         name = query.get("name", ["download.bin"])[0]
         body = download_bytes(int(query.get("size", ["1000"])[0]))
         # A strong validator and byte ranges, as file servers give: an engine can continue a broken
@@ -103,14 +130,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
             return
         if slow:
-            self.wfile.write(body[: len(body) // 2])
+            self.wfile.write(body[: len(body) // share])
             self.wfile.flush()
             time.sleep(60)
-            self.wfile.write(body[len(body) // 2:])
+            self.wfile.write(body[len(body) // share:])
             return
-        self.wfile.write(body[: len(body) // 2])
+        self.wfile.write(body[: len(body) // share])
         self.wfile.flush()
-        time.sleep(1)  # the download is under way, its partial file written
+        time.sleep(1 if share == 2 else 3)  # the download is under way, its partial file written
         self.connection.shutdown(socket.SHUT_RDWR)
         self.close_connection = True
 

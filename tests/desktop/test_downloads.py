@@ -6,7 +6,10 @@ through the desktop's notification service, or as the tray's balloon without one
 the platform download only upon the user's press."""
 import json
 import os
+import pathlib
+import shutil
 import signal
+import subprocess
 import time
 from urllib.parse import unquote
 
@@ -54,6 +57,12 @@ def server_download(devtools, name, size, path="/__download"):
 
 def files_in(directory):
     return sorted(p.name for p in directory.iterdir()) if directory.exists() else []
+
+
+def part_bytes(downloads, name):
+    """The bytes kept of an unfinished download."""
+    path = downloads / f"{name}.part"
+    return path.read_bytes() if path.exists() else b""
 
 
 def wait_files(directory, names, timeout=30):
@@ -131,22 +140,144 @@ def test_a_broken_download_keeps_its_part_and_is_told(live, desktop, tmp_path):
     assert 0 < (downloads / "broken.zip.part").stat().st_size < 400000
 
 
-@pytest.mark.parametrize("ending", ["ctrl+q", "SIGTERM"])
-def test_quit_cancels_a_running_download_and_removes_its_partial_file(live, desktop, ending):
-    app, devtools = live
-    downloads = app.home / "Downloads"
-    server_download(devtools, "large.iso", 400000, path="/__slow")
-    wait_for(lambda: [n for n in files_in(downloads) if n.startswith("large.iso.part")], 30, interval=0.05,
-             message="the partial file")
-    if ending == "SIGTERM":
-        os.kill(app.pid, signal.SIGTERM)
-        assert app.wait_exit(5) == 0
-    else:
+def trust_test_ca_for_the_programs_own_requests(netns, certs):
+    """The program's own requests (Qt's TLS over OpenSSL) trust the system's CA folder, not the
+    engine's NSS store: the namespace's /etc/ssl, which `ip netns exec` puts over the real one for
+    the program, gets the test CA too."""
+    ssl = pathlib.Path("/etc/netns") / netns.name / "ssl"
+    shutil.copytree("/etc/ssl", ssl, symlinks=True)
+    ca = (certs / "ca.pem").read_text()
+    digest = subprocess.run(["openssl", "x509", "-hash", "-noout", "-in", str(certs / "ca.pem")], check=True,
+                            capture_output=True, text=True).stdout.strip()
+    (ssl / "certs" / "quillomar-test-ca.pem").write_text(ca)
+    (ssl / "certs" / f"{digest}.0").symlink_to("quillomar-test-ca.pem")
+    bundle = ssl / "certs" / "ca-certificates.crt"
+    text = bundle.read_text() if bundle.exists() else ""
+    bundle.unlink(missing_ok=True)
+    bundle.write_text(text + ca)
+
+
+def end_the_app(app, desktop, ending, session):
+    if ending == "tray":
+        from test_tray import Tray
+        Tray(desktop, app).pick("Quit Quillomar")
+    elif ending == "ctrl+q":
         wid = app.window()
         wait_for(lambda: desktop.is_focused(wid), 20, message="the window focused")
         desktop.x("xdotool", "key", "ctrl+q")
-        assert app.wait_exit(30) == 0
-    assert files_in(downloads) == []
+    elif ending == "SIGTERM":
+        os.kill(app.pid, signal.SIGTERM)
+    else:
+        session.die()
+        session.expect("died 1")
+    assert app.wait_exit(30) == 0
+
+
+# How the program ends while a download runs, and what the user answers at the next start.
+ENDINGS = [("tray", "continue"), ("ctrl+q", "remove"), ("SIGTERM", "continue"), ("session-end", "remove")]
+STALLED_SIZE = 400000
+
+
+@pytest.mark.parametrize("ending, answer", ENDINGS, ids=[f"{e}-{a}" for e, a in ENDINGS])
+def test_an_end_keeps_a_running_download_and_the_next_start_offers_to_continue_or_remove_it(
+        launch, desktop, platform, netns, certs, tmp_path, ending, answer):
+    from test_permissions import NotificationService
+    from test_session_end import SessionManager
+    trust_test_ca_for_the_programs_own_requests(netns, certs)
+    platform.up()
+    session = SessionManager(netns) if ending == "session-end" else None
+    try:
+        app = launch(extra_env={"SESSION_MANAGER": session.address} if session else None)
+        if session:
+            session.expect("registered")
+        devtools = app.devtools()
+        app.wait_url(LIVE_URL)
+        wait_loaded(devtools)
+        downloads = app.home / "Downloads"
+        # Half arrives at once, the rest only for a request that asks for a range.
+        server_download(devtools, "large.iso", STALLED_SIZE, path="/__stall")
+        half = download_bytes(STALLED_SIZE)[:STALLED_SIZE // 2]
+        wait_for(lambda: any(f.name.startswith("large.iso.part") and f.read_bytes() == half
+                             for f in downloads.glob("*")), 30, interval=0.05, message="half of the bytes")
+        end_the_app(app, desktop, ending, session)
+    finally:
+        if session:
+            session.stop()
+    # Nothing received is gone: the part stays under the name that marks it unfinished.
+    assert files_in(downloads) == ["large.iso.part"]
+    assert part_bytes(downloads, "large.iso") == half
+    record = app.home / ".local" / "state" / "io.quillomar.desktop" / "unfinished-downloads.json"
+    assert record.exists()
+
+    service = NotificationService(desktop, tmp_path / "next-start.jsonl") if answer == "remove" else None
+    try:
+        again = launch(home=app.home)
+        body = (f"large.iso was not finished when Quillomar ended; the part received (195.31 KiB of 390.63 KiB) is kept"
+                f" as {downloads / 'large.iso.part'}.")
+        if answer == "continue":
+            # No notification service: the tray's balloon tells, and the user's click continues.
+            balloon = wait_for(lambda: desktop.x("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                                 str(again.pid), "--name", "^Unfinished download: ",
+                                                 check=False).split(), 30, message="the balloon")[0]
+            assert desktop.x("xdotool", "getwindowname", balloon).strip() == \
+                f"Unfinished download: {body}"
+            desktop.screenshot(tmp_path / "download-unfinished.png")
+            x, y, w, h = desktop.geometry(int(balloon))
+            desktop.x("xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+            wait_files(downloads, ["large.iso"])
+            assert (downloads / "large.iso").read_bytes() == download_bytes(STALLED_SIZE)
+        else:
+            notice = told(service, 1)[0]
+            assert notice["summary"] == "Unfinished download"
+            assert notice["body"] == body
+            assert notice["actions"] == ["default", "Continue", "continue", "Continue", "remove", "Remove",
+                                         "show-in-folder", "Show in folder"]
+            service.invoke(notice["id"], "remove")
+            wait_files(downloads, [])
+        os.kill(again.pid, signal.SIGTERM)
+        assert again.wait_exit(30) == 0
+    finally:
+        if service:
+            service.stop()
+    # Answered: nothing is left to offer at the start after.
+    assert not record.exists()
+
+
+def test_a_part_kept_for_a_retry_outlasts_a_quit_during_the_retry(launch, desktop, platform, netns, certs,
+                                                                  notification_service):
+    trust_test_ca_for_the_programs_own_requests(netns, certs)
+    platform.up()
+    app = launch()
+    devtools = app.devtools()
+    app.wait_url(LIVE_URL)
+    wait_loaded(devtools)
+    downloads = app.home / "Downloads"
+    size = 400000
+    half = download_bytes(size)[:size // 2]
+    # The first try breaks at half, the engine's own continuation is refused, the page's new try
+    # stalls after a twentieth; the next start's request gets the rest.
+    assert devtools.evaluate("fetch('/__plan?name=retried.bin&answers=break,forbid,stall,whole')"
+                             ".then(r => r.text())") == ("ok", "planned")
+    server_download(devtools, "retried.bin", size, path="/__scripted")
+    notice = told(notification_service, 1)[0]
+    assert notice["summary"] == "Download failed"
+    notification_service.invoke(notice["id"], "retry")
+    wait_for(lambda: (downloads / "retried.bin.part.download").exists(), 20, interval=0.05,
+             message="the new try's file")
+    os.kill(app.pid, signal.SIGTERM)
+    assert app.wait_exit(30) == 0
+    assert files_in(downloads) == ["retried.bin.part"]
+    assert part_bytes(downloads, "retried.bin") == half
+
+    again = launch(home=app.home)
+    offer = told(notification_service, 2)[1]
+    assert offer["summary"] == "Unfinished download"
+    assert offer["body"].startswith("retried.bin was not finished when Quillomar ended; the part received (195.31 KiB")
+    notification_service.invoke(offer["id"], "continue")
+    wait_files(downloads, ["retried.bin"])
+    assert (downloads / "retried.bin").read_bytes() == download_bytes(size)
+    assert told(notification_service, 3)[2]["summary"] == "Download complete"
+    again.stop()
 
 
 def told(service, count, timeout=30):
@@ -294,3 +425,36 @@ def test_an_outside_page_downloads_only_upon_a_press_of_the_user(live, desktop):
     blob_download(devtools, "again.bin")
     time.sleep(3)
     assert files_in(downloads) == ["asked.bin"]
+
+
+def test_a_retry_that_asks_the_page_again_keeps_the_earlier_part_until_it_has_more(live, notification_service):
+    """The server refuses the engine's own continuation, so Retry asks the page for the download
+    again: the new try from the first byte must not cost the bytes kept before it."""
+    app, devtools = live
+    downloads = app.home / "Downloads"
+    size = 400000
+    # The engine tries once more by itself after each break; both times the server refuses.
+    assert devtools.evaluate("fetch('/__plan?name=retry.bin&answers=break,forbid,short,forbid,whole')"
+                             ".then(r => r.text())") == ("ok", "planned")
+    server_download(devtools, "retry.bin", size, path="/__scripted")
+    first = told(notification_service, 1)[0]
+    assert first["summary"] == "Download failed"
+    half = download_bytes(size)[:size // 2]
+    assert part_bytes(downloads, "retry.bin") == half
+    # Asked again from the first byte: a twentieth arrives, then the connection breaks.
+    notification_service.invoke(first["id"], "retry")
+    wait_for(lambda: (downloads / "retry.bin.part.download").exists(), 20, interval=0.05,
+             message="the new try's file")
+    while len(notification_service.calls("Notify")) < 2:
+        assert part_bytes(downloads, "retry.bin") == half
+        time.sleep(0.05)
+    second = told(notification_service, 2)[1]
+    assert second["summary"] == "Download failed"
+    assert second["body"].endswith(f"; the part received is kept as {downloads / 'retry.bin.part'}.")
+    assert files_in(downloads) == ["retry.bin.part"]
+    assert part_bytes(downloads, "retry.bin") == half
+    # The last try completes: the whole file replaces the part.
+    notification_service.invoke(second["id"], "retry")
+    wait_files(downloads, ["retry.bin"])
+    assert (downloads / "retry.bin").read_bytes() == download_bytes(size)
+    assert told(notification_service, 3)[2]["summary"] == "Download complete"
