@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/unique_fd.h"
+#include "single_instance/socket_diagnostics.h"
 
 namespace quillomar::single_instance {
 namespace {
@@ -182,9 +183,38 @@ Scan scan_table(const std::string& path, Family family, Deadline deadline, Visit
 
 Ownership owner(const Row& row, uid_t me) { return row.uid == me ? Ownership::Mine : Ownership::Others; }
 
+Ownership owner(const DiagnosedSocket& socket, uid_t me) { return socket.uid == me ? Ownership::Mine : Ownership::Others; }
+
+// What the diagnostics say of the socket a packet from remote to local would reach, when they can
+// say anything: the listener on local's port, or the connection between the two ports.
+std::optional<Ownership> diagnosed_owner(const sockaddr_in& local, const sockaddr_in& remote, uid_t me) {
+  const Diagnosis diagnosis = diagnose_tcp_socket(local, remote);
+  switch (diagnosis.answer) {
+    case Diagnosis::Answer::Unavailable:
+      return std::nullopt;
+    case Diagnosis::Answer::NotFound:
+      return Ownership::Unlisted;
+    case Diagnosis::Answer::Found:
+      break;
+  }
+  const DiagnosedSocket& found = diagnosis.socket;
+  const bool wants_listener = remote.sin_port == 0;
+  const bool is_listener = found.state == kListenState;
+  if (is_listener != wants_listener || found.local_port != ntohs(local.sin_port) ||
+      (!wants_listener && found.remote_port != ntohs(remote.sin_port)) || found.inode == 0) {
+    return Ownership::Unlisted;
+  }
+  return owner(found, me);
+}
+
 }  // namespace
 
 Ownership listener_ownership(const sockaddr_in& address, uid_t me, const SocketTables& tables) {
+  if (tables.diagnostics_first) {
+    sockaddr_in anyone{};
+    anyone.sin_family = AF_INET;
+    if (auto diagnosed = diagnosed_owner(address, anyone, me)) return *diagnosed;
+  }
   const Words own = v4_mapped(address.sin_addr.s_addr);
   const Words any_ipv4 = v4_mapped(htonl(INADDR_ANY));
   const Words any_ipv6{};
@@ -208,6 +238,9 @@ Ownership listener_ownership(const sockaddr_in& address, uid_t me, const SocketT
 
 Ownership connection_ownership(const sockaddr_in& bound, const sockaddr_in& connected_to, uid_t me,
                                const SocketTables& tables, Deadline deadline) {
+  if (tables.diagnostics_first) {
+    if (auto diagnosed = diagnosed_owner(bound, connected_to, me)) return *diagnosed;
+  }
   const End local = end_of(bound);
   const End remote = end_of(connected_to);
   std::optional<Ownership> found;

@@ -134,7 +134,7 @@ enum class Stack { Ipv4, DualStackIpv6 };
 // Socket tables in which the port's listener belongs to another user: bound to 127.0.0.1 in the
 // IPv4 table, or to `::` in the IPv6 one (which takes the IPv4 port too).
 SocketTables tables_with_listener_of_another_user(const testing::TempDir& folder, std::uint16_t port, Stack stack) {
-  SocketTables tables{(folder.path() / "tcp").string(), (folder.path() / "tcp6").string()};
+  SocketTables tables{(folder.path() / "tcp").string(), (folder.path() / "tcp6").string(), false};
   const char* address = stack == Stack::Ipv4 ? "0100007F" : "00000000000000000000000000000000";
   const char* remote = stack == Stack::Ipv4 ? "00000000" : "00000000000000000000000000000000";
   char row[300];

@@ -224,7 +224,7 @@ class GuardListenerPeers : public GuardListenerTest, public ::testing::WithParam
 // Every peer reveals the window but one the socket tables show as a live socket of another user.
 TEST_P(GuardListenerPeers, RevealUnlessPositivelyAnotherUsers) {
   testing::TempDir folder;
-  SocketTables tables{(folder.path() / "tcp").string(), (folder.path() / "tcp6").string()};
+  SocketTables tables{(folder.path() / "tcp").string(), (folder.path() / "tcp6").string(), false};
   const std::uint16_t client_port = testing::free_loopback_port();
   const std::string heading = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
   const auto& row = GetParam();

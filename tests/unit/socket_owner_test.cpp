@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "single_instance/socket_owner.h"
+#include "single_instance/socket_diagnostics.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ struct Tables {
 };
 
 SocketTables write_tables(const testing::TempDir& folder, const Tables& text) {
-  SocketTables tables{(folder.path() / "tcp").string(), (folder.path() / "tcp6").string()};
+  SocketTables tables{(folder.path() / "tcp").string(), (folder.path() / "tcp6").string(), false};
   if (text.ipv4) std::ofstream(tables.ipv4) << kIpv4Heading << text.ipv4;
   if (text.ipv6) std::ofstream(tables.ipv6) << kIpv6Heading << text.ipv6;
   return tables;
@@ -167,27 +168,48 @@ INSTANTIATE_TEST_SUITE_P(
         PeerRow{"NoTables", std::nullopt, std::nullopt, false, Ownership::NoTable}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The kernel's own tables, with real sockets of this process: an IPv4 pair, and a dual-stack
-// listener with an IPv6 client talking to its v4-mapped address.
-TEST(SocketOwnerOfLiveSockets, IsReadFromTheKernelsTables) {
+// The kernel's own answers, from its diagnostics and from its text tables, about real sockets.
+struct SourceRow {
+  const char* name;
+  bool diagnostics_first;
+};
+
+void PrintTo(const SourceRow& row, std::ostream* out) { *out << row.name; }
+
+class SocketOwnerOfLiveSockets : public ::testing::TestWithParam<SourceRow> {
+ protected:
+  const SocketTables kernel{"/proc/net/tcp", "/proc/net/tcp6", GetParam().diagnostics_first};
+};
+
+sockaddr_in local_end(int fd) {
+  sockaddr_in local{};
+  socklen_t size = sizeof local;
+  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size), 0);
+  return local;
+}
+
+TEST_P(SocketOwnerOfLiveSockets, AnIpv4ConnectionAndItsListener) {
   const std::uint16_t port = testing::free_loopback_port();
   auto listening = testing::bind_loopback(port, 8);
   ASSERT_TRUE(listening);
   auto client = testing::connect_loopback(port);
   ASSERT_TRUE(client);
-  sockaddr_in local{};
-  socklen_t size = sizeof local;
-  ASSERT_EQ(getsockname(client.get(), reinterpret_cast<sockaddr*>(&local), &size), 0);
-  const SocketTables kernel;
+  const sockaddr_in local = local_end(client.get());
   EXPECT_EQ(connection_ownership(local, loopback(port), getuid(), kernel), Ownership::Mine);
   EXPECT_EQ(connection_ownership(local, loopback(port), getuid() + 1, kernel), Ownership::Others);
   EXPECT_EQ(listener_ownership(loopback(port), getuid(), kernel), Ownership::Mine);
-  EXPECT_EQ(listener_ownership(loopback(testing::free_loopback_port()), getuid(), kernel), Ownership::Unlisted);
+  EXPECT_EQ(listener_ownership(loopback(port), getuid() + 1, kernel), Ownership::Others);
+  EXPECT_EQ(listener_ownership(loopback(testing::free_loopback_port()), getuid() + 1, kernel), Ownership::Unlisted);
+
+  // Closed by this end: no process holds it any more, so it is nobody's.
+  client.reset();
+  EXPECT_EQ(connection_ownership(local, loopback(port), getuid() + 1, kernel), Ownership::Unlisted);
 }
 
 testing::ScopedFd ipv6_socket() { return testing::ScopedFd(socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0)); }
 
-TEST(SocketOwnerOfLiveSockets, SeesDualStackSocketsInTheIpv6Table) {
+// A dual-stack listener on [::] and an IPv6 client talking to its v4-mapped address.
+TEST_P(SocketOwnerOfLiveSockets, DualStackSockets) {
   const std::uint16_t port = testing::free_loopback_port();
   testing::ScopedFd listening = ipv6_socket();
   ASSERT_TRUE(listening);
@@ -199,7 +221,6 @@ TEST(SocketOwnerOfLiveSockets, SeesDualStackSocketsInTheIpv6Table) {
   any.sin6_addr = in6addr_any;
   if (bind(listening.get(), reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) GTEST_SKIP() << "no IPv6 here";
   ASSERT_EQ(listen(listening.get(), 8), 0);
-  const SocketTables kernel;
   EXPECT_EQ(listener_ownership(loopback(port), getuid(), kernel), Ownership::Mine);
   EXPECT_EQ(listener_ownership(loopback(port), getuid() + 1, kernel), Ownership::Others);
 
@@ -212,6 +233,40 @@ TEST(SocketOwnerOfLiveSockets, SeesDualStackSocketsInTheIpv6Table) {
   ASSERT_EQ(getsockname(client.get(), reinterpret_cast<sockaddr*>(&local), &size), 0);
   EXPECT_EQ(connection_ownership(loopback(ntohs(local.sin6_port)), loopback(port), getuid() + 1, kernel),
             Ownership::Others);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SocketOwnerOfLiveSockets,
+                         ::testing::Values(SourceRow{"Diagnostics", true}, SourceRow{"TextTables", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The diagnostics find the socket a packet would reach: the listener for a connection to its
+// address, the connected socket by both its ends, and nothing where nothing is.
+TEST(SocketDiagnostics, FindTheListenerAndTheConnectionByTheirEnds) {
+  const std::uint16_t port = testing::free_loopback_port();
+  auto listening = testing::bind_loopback(port, 8);
+  ASSERT_TRUE(listening);
+  auto client = testing::connect_loopback(port);
+  ASSERT_TRUE(client);
+  const sockaddr_in local = local_end(client.get());
+  sockaddr_in anyone{};
+  anyone.sin_family = AF_INET;
+
+  const Diagnosis listener = diagnose_tcp_socket(loopback(port), anyone);
+  ASSERT_EQ(listener.answer, Diagnosis::Answer::Found);
+  EXPECT_EQ(listener.socket.state, 10u);
+  EXPECT_EQ(listener.socket.local_port, port);
+  EXPECT_EQ(listener.socket.uid, getuid());
+  EXPECT_NE(listener.socket.inode, 0u);
+
+  const Diagnosis connection = diagnose_tcp_socket(local, loopback(port));
+  ASSERT_EQ(connection.answer, Diagnosis::Answer::Found);
+  EXPECT_EQ(connection.socket.state, 1u);  // established
+  EXPECT_EQ(connection.socket.local_port, ntohs(local.sin_port));
+  EXPECT_EQ(connection.socket.remote_port, port);
+  EXPECT_EQ(connection.socket.uid, getuid());
+  EXPECT_NE(connection.socket.inode, 0u);
+
+  EXPECT_EQ(diagnose_tcp_socket(loopback(testing::free_loopback_port()), anyone).answer, Diagnosis::Answer::NotFound);
 }
 
 }  // namespace
