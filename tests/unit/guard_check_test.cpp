@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -210,6 +214,67 @@ TEST(GuardCheck, ACopyOnThePerUserGuardIsFoundAfterThePortIsFreed) {
   EXPECT_EQ(testing::read_until_closed(woken.get(), 2000ms), "SHOW\n");
   EXPECT_FALSE(testing::is_listening(port)) << "the later launch claimed the port";
 }
+
+// In a child process running as another user: listens on port (on 127.0.0.1, or dual-stack on
+// [::]), writes 'r' to report once it listens and 'c' for every connection it accepts.
+[[noreturn]] void listen_as_another_user(std::uint16_t port, Stack stack, int report) {
+  if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(2);
+  int fd = -1;
+  if (stack == Stack::Ipv4) {
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = *parse_guard_address(loopback_address(port));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::_Exit(3);
+  } else {
+    fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int off = 0;
+    (void)setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    sockaddr_in6 any{};
+    any.sin6_family = AF_INET6;
+    any.sin6_port = htons(port);
+    any.sin6_addr = in6addr_any;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) std::_Exit(3);
+  }
+  if (listen(fd, 8) != 0 || write(report, "r", 1) != 1) std::_Exit(4);
+  for (;;) {
+    if (accept(fd, nullptr, nullptr) >= 0 && write(report, "c", 1) != 1) std::_Exit(5);
+  }
+}
+
+class GuardCheckOtherUsersRealListener : public ::testing::TestWithParam<OtherUserRow> {};
+
+// The same with the kernel's own answers: a process of another user listens on the port.
+TEST_P(GuardCheckOtherUsersRealListener, IsNeverConnectedTo) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+  const std::uint16_t port = free_loopback_port();
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t other = fork();
+  if (other == 0) listen_as_another_user(port, GetParam().stack, report[1]);
+  close(report[1]);
+  testing::ScopedFd from_other(report[0]);
+  char byte = 0;
+  ASSERT_EQ(read(from_other.get(), &byte, 1), 1);
+  ASSERT_EQ(byte, 'r');
+
+  testing::TempDir runtime;
+  // 7: the check returned with a copy of this user's own, on the per-user guard alone.
+  EXPECT_EXIT(
+      {
+        ClaimedGuard claimed = guard_check(on(loopback_address(port), runtime.str()), GetParam().hidden);
+        std::_Exit(!claimed.port.valid() && claimed.user_socket.valid() ? 7 : 8);
+      },
+      ::testing::ExitedWithCode(7), "");
+  pollfd watched{from_other.get(), POLLIN, 0};
+  EXPECT_EQ(poll(&watched, 1, 200), 0) << "the other user's listener was connected to";
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GuardCheckOtherUsersRealListener,
+                         ::testing::Values(OtherUserRow{"Ipv4", false, Stack::Ipv4},
+                                           OtherUserRow{"DualStackIpv6", false, Stack::DualStackIpv6},
+                                           OtherUserRow{"HiddenBesideDualStackIpv6", true, Stack::DualStackIpv6}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UserGuard, OneHolderAtATimeAndAStaleSocketFileIsReplaced) {
   testing::TempDir runtime;
