@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "single_instance/socket_owner.h"
+#include "single_instance/guard_address.h"
 #include "single_instance/socket_diagnostics.h"
 
 #include <arpa/inet.h>
@@ -66,26 +67,17 @@ constexpr const char* kDualStackLaunchOfOthers =
     "00:00000000 00000000  1001        0 74001 1 0 20 4 30 10 -1\n";
 constexpr const char* kNotARow = "garbage that is no row at all\n";
 
-// A table's text; nullptr: the file does not exist.
-struct Tables {
-  const char* ipv4;
-  const char* ipv6;
-};
+// The tables with the given rows after their headings; nullopt: the file does not exist.
+using TableText = std::optional<std::string>;
 
-SocketTables write_tables(const testing::TempDir& folder, const Tables& text) {
+SocketTables write_tables(const testing::TempDir& folder, const TableText& ipv4, const TableText& ipv6) {
   SocketTables tables{(folder.path() / "tcp").string(), (folder.path() / "tcp6").string(), false};
-  if (text.ipv4) std::ofstream(tables.ipv4) << kIpv4Heading << text.ipv4;
-  if (text.ipv6) std::ofstream(tables.ipv6) << kIpv6Heading << text.ipv6;
+  if (ipv4) std::ofstream(tables.ipv4) << kIpv4Heading << *ipv4;
+  if (ipv6) std::ofstream(tables.ipv6) << kIpv6Heading << *ipv6;
   return tables;
 }
 
-sockaddr_in loopback(std::uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
+sockaddr_in loopback(std::uint16_t port) { return *parse_guard_address(testing::loopback_address(port)); }
 
 std::string joined(std::initializer_list<const char*> rows) {
   std::string text;
@@ -95,8 +87,8 @@ std::string joined(std::initializer_list<const char*> rows) {
 
 struct ListenerRow {
   const char* name;
-  std::optional<std::string> ipv4;
-  std::optional<std::string> ipv6;
+  TableText ipv4;
+  TableText ipv6;
   Ownership expected;
 };
 
@@ -107,8 +99,7 @@ class ListenerOwnership : public ::testing::TestWithParam<ListenerRow> {};
 TEST_P(ListenerOwnership, OfTheGuardPortFromBothTables) {
   testing::TempDir folder;
   const auto& row = GetParam();
-  const SocketTables tables =
-      write_tables(folder, {row.ipv4 ? row.ipv4->c_str() : nullptr, row.ipv6 ? row.ipv6->c_str() : nullptr});
+  const SocketTables tables = write_tables(folder, row.ipv4, row.ipv6);
   EXPECT_EQ(listener_ownership(loopback(45981), kMe, tables), row.expected);
 }
 
@@ -133,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct PeerRow {
   const char* name;
-  std::optional<std::string> ipv4;
-  std::optional<std::string> ipv6;
+  TableText ipv4;
+  TableText ipv6;
   bool out_of_time;  // the deadline has passed before the lookup
   Ownership expected;
 };
@@ -147,8 +138,7 @@ class ConnectionOwnership : public ::testing::TestWithParam<PeerRow> {};
 TEST_P(ConnectionOwnership, OfTheLaunchsEnd) {
   testing::TempDir folder;
   const auto& row = GetParam();
-  const SocketTables tables =
-      write_tables(folder, {row.ipv4 ? row.ipv4->c_str() : nullptr, row.ipv6 ? row.ipv6->c_str() : nullptr});
+  const SocketTables tables = write_tables(folder, row.ipv4, row.ipv6);
   const Deadline deadline = row.out_of_time ? std::chrono::steady_clock::now() : Deadline::max();
   EXPECT_EQ(connection_ownership(loopback(36000), loopback(45981), kMe, tables, deadline), row.expected);
 }
