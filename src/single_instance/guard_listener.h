@@ -22,9 +22,9 @@ inline constexpr std::chrono::seconds kWakeUpReadLimit{1};
 // the listener waits this long before accepting again instead of spinning on the error.
 inline constexpr std::chrono::milliseconds kAcceptErrorPause{50};
 
-// How long the listener may spend looking a peer up in the socket tables before it counts the
-// peer as this user's: a long table (a busy machine, sockets waiting to end after a flood) never
-// holds up a wake-up by more than this.
+// How long the listener may spend looking a peer up before it counts the peer as this user's. The
+// kernel's diagnostics answer in microseconds; where they cannot and the text tables are read
+// (milliseconds a table, more on a busy machine), a wake-up is never held up much longer than this.
 inline constexpr std::chrono::milliseconds kPeerLookupLimit{5};
 
 // The guard listener, on a thread of its own that this object owns and that holds app. The thread
