@@ -131,7 +131,7 @@ ClaimedGuard guard_check(const GuardSettings& settings, bool hidden) {
 
   // 3. This is the copy. The port is claimed here, before anything of the application loads, so a
   // launch a moment later finds this copy instead of starting a second one. A listener of this
-  // user that step 1 could not reach is not tried twice: the check adds one connection limit at most.
+  // user that step 1 could not reach is not tried twice.
   if (endpoint && port_owner != Ownership::Others) {
     claimed.port = bind_port(*endpoint);
     if (!claimed.port.valid() && errno == EADDRINUSE && !port_tried &&
