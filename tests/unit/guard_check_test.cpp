@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "config/settings.h"
 #include "single_instance/guard_address.h"
@@ -275,6 +276,26 @@ INSTANTIATE_TEST_SUITE_P(Rows, GuardCheckOtherUsersRealListener,
                                            OtherUserRow{"DualStackIpv6", false, Stack::DualStackIpv6},
                                            OtherUserRow{"HiddenBesideDualStackIpv6", true, Stack::DualStackIpv6}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A copy on the per-user guard that is busy (its listen queue full, as behind a flood of launches)
+// does not hold a launch: it gives up on the connection after kStartingCopyWait and ends all the
+// same, for a copy of this user runs.
+TEST(GuardCheck, ALaunchEndsWhenThePerUserCopysQueueIsFull) {
+  testing::TempDir runtime;
+  UserGuard copy = take_user_guard(runtime.str());
+  ASSERT_EQ(copy.state, UserGuard::State::Taken);
+  std::vector<base::UniqueFd> queued;
+  for (int i = 0; i < 1000; ++i) {
+    base::UniqueFd client = connect_user_guard(runtime.str(), 0ms);
+    if (!client.valid()) break;
+    queued.push_back(std::move(client));
+  }
+  ASSERT_LT(queued.size(), 1000u) << "the queue never filled";
+  const auto start = Clock::now();
+  EXPECT_EXIT((void)guard_check(on(loopback_address(free_loopback_port()), runtime.str()), false),
+              ::testing::ExitedWithCode(0), "^$");
+  EXPECT_LT(Clock::now() - start, kStartingCopyWait + 1000ms);
+}
 
 TEST(UserGuard, OneHolderAtATimeAndAStaleSocketFileIsReplaced) {
   testing::TempDir runtime;
