@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 """Connections to the single-instance guard, run inside the benchmark's network namespace: COUNT
 connections, 32 at a time, in a mix of five kinds, and for each kind how many the running copy
-served (accepted and closed from its side) and the slowest. Prints one line per kind.
+served (accepted and closed from its side) and the slowest. Prints one line per kind, then the time
+the copy takes to serve one proper wake-up when nothing else waits (connect to its close, which
+comes after its look-up of the peer's owner and its reveal), over 200 in a row.
 
     python3 guard_flood.py ADDRESS COUNT
 """
@@ -60,6 +62,8 @@ def main():
         sent = len([i for i in range(count) if KINDS[i % len(KINDS)] == kind])
         print(f"{kind:12s} {sent:6d} sent {served[kind]:6d} served  slowest {slowest[kind] * 1000:8.1f} ms")
     print(f"all          {count:6d} in {time.monotonic() - started:.1f} s")
+    alone = sorted(one((host, int(port)), "proper")[1] * 1000 for _ in range(200))
+    print(f"one at a time: 200 proper wake-ups served in median {alone[100]:.2f} ms, slowest {alone[-1]:.2f} ms")
 
 
 main()

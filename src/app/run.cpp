@@ -22,7 +22,7 @@ namespace quillomar::app {
 RunSettings RunSettings::built_in() {
   return {std::string(config::kInstanceGuardAddress),
           base::xdg::runtime_dir(base::xdg::Environment::of_process()).value_or(std::string()),
-          single_instance::kSocketTable,
+          single_instance::SocketTables{},
           std::string(config::kPlatformProbeAddress),
           std::string(config::kLiveUrl),
           std::string(config::kOfflineUrl),
@@ -30,7 +30,7 @@ RunSettings RunSettings::built_in() {
 }
 
 single_instance::GuardSettings RunSettings::guard_settings() const {
-  return {guard_address, user_guard_folder, socket_table};
+  return {guard_address, user_guard_folder, socket_tables};
 }
 
 connectivity::PageSettings RunSettings::page_settings() const {
@@ -45,7 +45,8 @@ void run(const LaunchOptions& options) {
 
 void run(const RunSettings& settings, const BackendLoader& load_backend) {
   base::trace_process_start();
-  // A running copy of this user answers: it is woken and this process ends here, before anything
+  // A running copy of this user (the guard port's listener when it is this user's, else the holder
+  // of the per-user guard) is handed this launch and this process ends here, before anything
   // exists. Otherwise the guard is claimed now, so a launch a moment later finds this copy.
   single_instance::ClaimedGuard guard = single_instance::guard_check(settings.guard_settings(), settings.start_hidden);
   base::trace_startup("guard check done");

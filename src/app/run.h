@@ -18,8 +18,8 @@ struct RunSettings {
   std::string guard_address;
   // The user's runtime folder, home of the per-user guard ("": none).
   std::string user_guard_folder;
-  // The kernel's table of TCP sockets and their owners, where the guard tells users apart.
-  std::string socket_table;
+  // The kernel's tables of TCP sockets and their owners, where the guard tells users apart.
+  single_instance::SocketTables socket_tables;
   std::string probe_address;
   std::string live_url;
   std::string offline_url;

@@ -19,7 +19,7 @@ shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const Run
 
   // Guard listener: serves the guard claimed at start; from here on a later launch wakes this copy
   // (one made since start-up waited in the listen queue and is served now).
-  threads->guard_listener.emplace(app, std::move(threads->claimed_guard), settings.socket_table, threads->clock);
+  threads->guard_listener.emplace(app, std::move(threads->claimed_guard), settings.socket_tables, threads->clock);
   base::trace_startup("setup: guard listener started");
 
   // Tray menu and tray icon; the check item `autostart` starts in the answer. A tray that cannot

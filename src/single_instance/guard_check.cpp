@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "single_instance/guard_check.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,32 +33,17 @@ void write_wake_up(int fd) {
   }
 }
 
-// Waits, up to kWakeUpCloseWait, until the copy closes the connection.
-void wait_for_close(int fd) {
-  const auto deadline = Clock::now() + kWakeUpCloseWait;
-  char buffer[64];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return;
-    pollfd watched{fd, POLLIN, 0};
-    const int ready = poll(&watched, 1, int(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return;
-    const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) return;
-  }
-}
-
 [[noreturn]] void end_launch() {
   std::fflush(nullptr);
   std::_Exit(0);
 }
 
-// Wakes the copy at the other end of connection and ends this process. Five bytes always fit in a
-// fresh connection's send buffer; a short or failed write is ignored all the same.
+// Wakes the copy at the other end of connection and ends this process at once: nothing is waited
+// for, so a copy (or any program of this user on the port) that never reads or closes cannot hold
+// the launch up. Five bytes always fit in a fresh connection's send buffer, and on loopback they
+// reach the copy's side before close() returns; a short or failed write is ignored all the same.
 [[noreturn]] void wake_and_end(base::UniqueFd connection) {
   write_wake_up(connection.get());
-  wait_for_close(connection.get());
   connection.reset();
   end_launch();
 }
@@ -72,6 +56,27 @@ base::UniqueFd connect_port(const sockaddr_in& endpoint) {
     fd.reset();
   }
   return fd;
+}
+
+// Whether the port's listener may be this user's copy: it is listed as this user's, or there are
+// no tables to tell owners apart (then every listener counts, as on a system without them).
+bool may_be_this_users(Ownership owner) { return owner == Ownership::Mine || owner == Ownership::NoTable; }
+
+// Hands this launch off to a copy of this user listening on the port. Returns only when no
+// connection can be made: then no copy answers there.
+void hand_off_on_port(const sockaddr_in& endpoint, bool hidden) {
+  if (hidden) end_launch();
+  if (base::UniqueFd connection = connect_port(endpoint); connection.valid()) wake_and_end(std::move(connection));
+}
+
+// Hands this launch off to the copy of this user that holds the per-user guard in folder. A copy
+// that holds the lock but cannot be reached on its socket still runs: this launch ends all the same.
+[[noreturn]] void hand_off_on_user_socket(const std::string& folder, bool hidden) {
+  if (hidden) end_launch();
+  if (base::UniqueFd connection = connect_user_guard(folder, kStartingCopyWait); connection.valid()) {
+    wake_and_end(std::move(connection));
+  }
+  end_launch();
 }
 
 // The guard port, listening and non-blocking; invalid with errno set when it cannot be had.
@@ -89,67 +94,50 @@ base::UniqueFd bind_port(const sockaddr_in& endpoint) {
   return fd;
 }
 
-// Whose listener holds the port that this launch could not bind, once the table lists it (the
-// copy binds and listens one step after the other); Unlisted when none appears in time.
-Ownership wait_for_listener(const sockaddr_in& endpoint, const GuardSettings& settings) {
+// Whose listener holds the port that this launch could not bind, once the tables list it (the
+// taker binds and listens one step after the other); Unlisted when none appears in time.
+Ownership wait_for_listener(const sockaddr_in& endpoint, const SocketTables& tables) {
   const auto deadline = Clock::now() + kStartingCopyWait;
   for (;;) {
-    const Ownership owner = listener_ownership(endpoint, getuid(), settings.socket_table);
+    const Ownership owner = listener_ownership(endpoint, getuid(), tables);
     if (owner != Ownership::Unlisted || Clock::now() >= deadline) return owner;
     std::this_thread::sleep_for(kRetryPause);
   }
-}
-
-// The port was just taken: a copy of this user that is starting is woken (or, for a hidden
-// launch, left alone) and this process ends. Returns when the port is another user's or no copy
-// answers.
-void yield_to_starting_copy(const sockaddr_in& endpoint, const GuardSettings& settings, bool hidden) {
-  const Ownership owner = wait_for_listener(endpoint, settings);
-  if (owner != Ownership::Mine && owner != Ownership::NoTable) return;
-  if (hidden) end_launch();
-  const auto deadline = Clock::now() + kStartingCopyWait;
-  do {
-    if (base::UniqueFd connection = connect_port(endpoint); connection.valid()) wake_and_end(std::move(connection));
-    std::this_thread::sleep_for(kRetryPause);
-  } while (Clock::now() < deadline);
 }
 
 }  // namespace
 
 ClaimedGuard guard_check(const GuardSettings& settings, bool hidden) {
   const std::optional<sockaddr_in> endpoint = parse_guard_address(settings.address);
-  // A copy on the guard port. Another user's copy is never connected to: every connection to a
-  // copy would count as a wake-up there.
-  bool port_is_others = false;
-  if (endpoint) {
-    const Ownership owner = listener_ownership(*endpoint, getuid(), settings.socket_table);
-    port_is_others = owner == Ownership::Others;
-    if (hidden && owner == Ownership::Mine) end_launch();
-    if (!hidden && !port_is_others) {
-      if (base::UniqueFd connection = connect_port(*endpoint); connection.valid()) wake_and_end(std::move(connection));
-    }
-  }
 
+  // 1. The guard port. Owners are read before anything connects: a connection to another user's
+  // listener would count as a wake-up there, and would end this launch with nothing started.
+  const Ownership port_owner =
+      endpoint ? listener_ownership(*endpoint, getuid(), settings.socket_tables) : Ownership::Unlisted;
+  // Without tables a hidden launch cannot tell whether anything listens without connecting; the
+  // bind below tells.
+  const bool port_tried = port_owner == Ownership::Mine || (port_owner == Ownership::NoTable && !hidden);
+  if (port_tried) hand_off_on_port(*endpoint, hidden);
+
+  // 2. The per-user guard. Taken before the port is claimed, and consulted after the port, so a
+  // launch between the two steps of a starting copy finds that copy here.
   ClaimedGuard claimed;
   if (!settings.user_folder.empty()) {
     UserGuard user = take_user_guard(settings.user_folder);
-    if (user.state == UserGuard::State::HeldByACopy) {
-      if (!hidden) {
-        if (base::UniqueFd connection = connect_user_guard(settings.user_folder, kStartingCopyWait); connection.valid()) {
-          wake_and_end(std::move(connection));
-        }
-      }
-      end_launch();
-    }
+    if (user.state == UserGuard::State::HeldByACopy) hand_off_on_user_socket(settings.user_folder, hidden);
     claimed.user_lock = std::move(user.lock);
     claimed.user_socket = std::move(user.socket);
   }
 
-  // Claimed here, before anything of the application is loaded, so that a launch a moment later
-  // finds this copy instead of starting a second one.
-  if (endpoint && !port_is_others) {
+  // 3. This is the copy. The port is claimed here, before anything of the application loads, so a
+  // launch a moment later finds this copy instead of starting a second one. A listener of this
+  // user that step 1 could not reach is not tried twice.
+  if (endpoint && port_owner != Ownership::Others) {
     claimed.port = bind_port(*endpoint);
-    if (!claimed.port.valid() && errno == EADDRINUSE) yield_to_starting_copy(*endpoint, settings, hidden);
+    if (!claimed.port.valid() && errno == EADDRINUSE && !port_tried &&
+        may_be_this_users(wait_for_listener(*endpoint, settings.socket_tables))) {
+      hand_off_on_port(*endpoint, hidden);
+    }
   }
   return claimed;
 }

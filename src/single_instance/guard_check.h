@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The first half of the single-instance guard, run by a starting copy before anything else: find
-// a running copy of this user and wake it, or claim the guard for this copy.
+// a running copy of this user and hand this launch off to it, or claim the guard for this copy.
 #pragma once
 
 #include <chrono>
@@ -15,17 +15,15 @@ namespace quillomar::single_instance {
 // The five bytes a second launch sends to the running copy.
 inline constexpr std::string_view kWakeUpMessage = "SHOW\n";
 
-// How long a launch that woke a copy keeps its connection open for the copy to close it: the copy
-// reveals only for a peer it can see is of its own user, which needs the peer's socket open.
-inline constexpr std::chrono::milliseconds kWakeUpCloseWait{5000};
-
-// How long a copy that has just taken the guard may take to listen on it.
+// How long a launch whose bind found the guard port taken waits for the taker to listen on it (a
+// copy binds and listens one step after the other), and how long a launch waits for a copy that
+// holds the per-user guard to listen on its socket.
 inline constexpr std::chrono::milliseconds kStartingCopyWait{1000};
 
 struct GuardSettings {
-  std::string address;                       // the loopback guard port, "127.0.0.1:45981" form
-  std::string user_folder;                   // the user's runtime folder ($XDG_RUNTIME_DIR); "": none
-  std::string socket_table = kSocketTable;   // where the kernel lists TCP sockets and their owners
+  std::string address;           // the loopback guard port, "127.0.0.1:45981" form
+  std::string user_folder;       // the user's runtime folder ($XDG_RUNTIME_DIR); "": none
+  SocketTables socket_tables{};  // where the kernel lists TCP sockets and their owners
 };
 
 // What a copy that goes on starting holds; the guard listener serves both sockets.
@@ -35,14 +33,20 @@ struct ClaimedGuard {
   base::UniqueFd user_lock;    // the per-user guard's lock, held while the copy runs
 };
 
-// The guard check. A copy of this user already running is found on the guard port (when the port's
-// listener is this user's) or through the per-user guard. It is woken with the wake-up message and
-// this process ends at once with status 0, printing nothing; a hidden launch (--hidden) ends the
-// same way without connecting, so it never brings a window up. Otherwise the check claims the
-// guard for this copy and returns: the per-user guard when there is a runtime folder, and the
-// guard port unless another user's copy holds it. A bind that fails because a copy of this user
-// took the port a moment ago wakes that copy and ends this process. Failures (malformed address,
-// no socket) leave that part of the guard unclaimed. Creates no thread.
+// The guard check: the one place that decides whether a copy of this user runs, in this order.
+//  1. The guard port's listener, read from both socket tables: this user's (or no table to tell)
+//     is the running copy. It is handed off to: the wake-up message is written, the connection
+//     closed, and this process ends at once with status 0, printing nothing and waiting for
+//     nothing. Another user's listener is never connected to.
+//  2. The per-user guard (with a runtime folder): a process of this user holding its lock is the
+//     running copy, reached through its socket in the folder and handed off to the same way.
+//  3. Otherwise this process is the copy: it holds the per-user guard and claims the guard port
+//     unless another user's listener holds it. A bind that fails because the port was taken since
+//     step 1 looks at the taker once it listens: this user's is handed off to as in step 1.
+// A hidden launch (--hidden) ends with status 0 wherever it would hand off, without connecting, so
+// it never brings a window up. A connection that cannot be made (refused, not accepted within
+// kGuardConnectTimeout) is no copy. Failures (malformed address, no socket) leave that part of the
+// guard unclaimed. Creates no thread; runs before any other thread exists.
 ClaimedGuard guard_check(const GuardSettings& settings, bool hidden);
 
 }  // namespace quillomar::single_instance

@@ -76,10 +76,11 @@ bool lasting_error(int error) {
   return error != EINTR && error != ECONNABORTED && error != EAGAIN && error != EWOULDBLOCK;
 }
 
-// Whether the peer of a connection accepted on the guard port is a process of this user. The peer's
-// socket is looked up in the socket table while it is still open (a launch keeps it open until
-// this copy closes it); where there is no table, owners cannot be told apart and every peer counts.
-bool peer_is_mine(int connection, const std::string& socket_table) {
+// Whether the peer of a connection accepted on the guard port is positively another user's: its
+// socket is still open and the socket tables list it with another uid. A peer that is gone (a
+// launch writes, closes and exits at once), one the tables do not show in time, or an unreadable
+// table counts as this user's: every such connection is a wake-up.
+bool peer_is_another_users(int connection, const SocketTables& tables) {
   sockaddr_in local{};
   sockaddr_in peer{};
   socklen_t local_size = sizeof local;
@@ -88,8 +89,8 @@ bool peer_is_mine(int connection, const std::string& socket_table) {
       getpeername(connection, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0 || peer.sin_family != AF_INET) {
     return false;
   }
-  const Ownership owner = connection_ownership(peer, local, getuid(), socket_table);
-  return owner == Ownership::Mine || owner == Ownership::NoTable;
+  const auto deadline = std::chrono::steady_clock::now() + kPeerLookupLimit;
+  return connection_ownership(peer, local, getuid(), tables, deadline) == Ownership::Others;
 }
 
 // Whether the peer of a connection on the per-user socket is a process of this user.
@@ -112,7 +113,7 @@ Ready wait_for_connection(const ClaimedGuard& guard, const StopPipe& stop) {
 
 struct Served {
   const ClaimedGuard& guard;
-  const std::string& socket_table;
+  const SocketTables& tables;
   shell::AppHandle& app;
   const StopPipe& stop;
 };
@@ -122,16 +123,16 @@ struct Served {
 bool accept_one(int listening, bool on_port, const Served& served) {
   Fd connection(accept4(listening, nullptr, nullptr, SOCK_CLOEXEC));
   if (!connection.valid()) return lasting_error(errno);
-  const bool mine = on_port ? peer_is_mine(connection.get(), served.socket_table) : unix_peer_is_mine(connection.get());
+  const bool mine = on_port ? !peer_is_another_users(connection.get(), served.tables) : unix_peer_is_mine(connection.get());
   if (mine) serve_wake_up(connection, served.app, served.stop);
   return false;
 }
 
-void serve_until_stopped(const ClaimedGuard& guard, const std::string& socket_table, shell::AppHandle& app,
+void serve_until_stopped(const ClaimedGuard& guard, const SocketTables& tables, shell::AppHandle& app,
                          base::Clock& clock, std::stop_token stop) {
   std::optional<StopPipe> stop_pipe = StopPipe::open(stop);
   if (!stop_pipe) return;
-  const Served served{guard, socket_table, app, *stop_pipe};
+  const Served served{guard, tables, app, *stop_pipe};
   for (;;) {
     bool pause = false;
     switch (wait_for_connection(guard, *stop_pipe)) {
@@ -153,12 +154,12 @@ void serve_until_stopped(const ClaimedGuard& guard, const std::string& socket_ta
 
 }  // namespace
 
-GuardListener::GuardListener(std::shared_ptr<shell::AppHandle> app, ClaimedGuard guard, std::string socket_table,
+GuardListener::GuardListener(std::shared_ptr<shell::AppHandle> app, ClaimedGuard guard, SocketTables tables,
                              base::Clock& clock)
     : thread_([app = std::move(app), guard = std::make_shared<ClaimedGuard>(std::move(guard)),
-               socket_table = std::move(socket_table), &clock](std::stop_token stop) mutable {
+               tables = std::move(tables), &clock](std::stop_token stop) mutable {
         if (!guard->port.valid() && !guard->user_socket.valid()) return;
-        serve_until_stopped(*guard, socket_table, *app, clock, std::move(stop));
+        serve_until_stopped(*guard, tables, *app, clock, std::move(stop));
       }) {}
 
 }  // namespace quillomar::single_instance

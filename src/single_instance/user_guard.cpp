@@ -66,13 +66,13 @@ base::UniqueFd connect_user_guard(const std::string& folder, std::chrono::millis
   if (!address) return base::UniqueFd();
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    base::UniqueFd fd = unix_socket(0);
+    // Non-blocking: a copy whose listen queue is full must not hold the launch beyond limit.
+    base::UniqueFd fd = unix_socket(SOCK_NONBLOCK);
     if (!fd.valid()) return fd;
     if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) return fd;
-    // Refused or not there yet: the copy holding the lock is about to listen.
-    if ((errno != ECONNREFUSED && errno != ENOENT && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
-      return base::UniqueFd();
-    }
+    // Refused or not there yet: the copy holding the lock is about to listen. Full: it is busy.
+    const bool worth_again = errno == ECONNREFUSED || errno == ENOENT || errno == EINTR || errno == EAGAIN;
+    if (!worth_again || std::chrono::steady_clock::now() >= deadline) return base::UniqueFd();
     std::this_thread::sleep_for(kRetryPause);
   }
 }

@@ -32,7 +32,8 @@ struct UserGuard {
 UserGuard take_user_guard(const std::string& folder);
 
 // A connection to the socket of the copy that holds the guard in folder, waiting up to limit for
-// it to be listening (it may be a moment away from that). Invalid when none is made.
+// it to be listening (it may be a moment away from that) or to have room in its listen queue.
+// Non-blocking. Invalid when none is made.
 base::UniqueFd connect_user_guard(const std::string& folder, std::chrono::milliseconds limit);
 
 }  // namespace quillomar::single_instance

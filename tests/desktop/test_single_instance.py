@@ -1,15 +1,17 @@
 # SPDX-License-Identifier: MIT
 """A second launch wakes the running copy: it exits 0 without a window, the first window comes back."""
+import concurrent.futures
 import os
 import pathlib
 import shutil
+import socket
 import subprocess
 import tempfile
 import time
 
 import pytest
 
-from conftest import BINARY, _kill, wait_for
+from conftest import BINARY, GUARD_PORT, _kill, wait_for
 
 
 def libraries_loaded(trace_dir):
@@ -112,6 +114,7 @@ def test_a_hidden_launch_leaves_the_hidden_copy_hidden(launch, desktop, tmp_path
 
 
 OTHER_UID = 65534  # nobody
+AS_OTHER_USER = ["setpriv", f"--reuid={OTHER_UID}", f"--regid={OTHER_UID}", "--clear-groups"]
 
 
 @pytest.fixture
@@ -126,7 +129,7 @@ def other_user(desktop, netns):
     for folder in (home, runtime):
         folder.mkdir(mode=0o700)
         os.chown(folder, OTHER_UID, OTHER_UID)
-    as_other = ["setpriv", f"--reuid={OTHER_UID}", f"--regid={OTHER_UID}", "--clear-groups"]
+    as_other = AS_OTHER_USER
     env = {k: v for k, v in desktop.env.items() if not k.startswith("QTWEBENGINE_REMOTE")}
     env.update({"HOME": str(home), "XDG_RUNTIME_DIR": str(runtime), "QTWEBENGINE_DISABLE_SANDBOX": "1",
                 "QT_QUICK_BACKEND": "software", "USER": "nobody", "LOGNAME": "nobody",
@@ -167,3 +170,165 @@ def test_another_users_launch_gets_its_own_copy_and_leaves_this_one_hidden(launc
     time.sleep(2)  # a wake-up of this user's copy would have shown its window by now
     assert main_window_shown(desktop, mine.pid) == []
     assert mine.proc.poll() is None
+
+
+# ---------------------------------------------------------------- every connection of this user
+
+def shown_and_focused(desktop, wid):
+    return desktop.is_shown(wid) and desktop.is_focused(wid)
+
+
+def a_hidden_window(launch, desktop):
+    """A running copy whose window was closed to the tray: (app, window id)."""
+    app = launch()
+    wid = app.window()
+    wait_for(lambda: shown_and_focused(desktop, wid), 10, message="the window shown")
+    hide_by_closing(desktop, wid)
+    return app, wid
+
+
+def sends_then_closes(data):
+    def peer(netns):
+        with netns.connect(GUARD_PORT) as s:
+            if data:
+                s.sendall(data)
+    return peer
+
+
+def silent_then_writing(netns):
+    with netns.connect(GUARD_PORT) as s:
+        time.sleep(0.5)
+        s.sendall(b"SHOW\n")
+
+
+def two_hundred_at_once(netns):
+    def burst():
+        # Threads made here share this thread's network namespace.
+        def one(_):
+            with socket.create_connection(("127.0.0.1", GUARD_PORT), timeout=20) as s:
+                s.sendall(b"SHOW\n")
+        with concurrent.futures.ThreadPoolExecutor(200) as pool:
+            list(pool.map(one, range(200)))
+    netns.call_inside(burst)
+
+
+PEERS = {
+    "connect_close": sends_then_closes(b""),
+    "show_then_close": sends_then_closes(b"SHOW\n"),
+    "other_text": sends_then_closes(b"hello, is anybody there?\n"),
+    "17_bytes_and_more": sends_then_closes(b"SHOW\n" + b"x" * 4091),
+    "binary": sends_then_closes(bytes(range(256))),
+    "silent_then_writing": silent_then_writing,
+    "200_at_once": two_hundred_at_once,
+}
+
+
+def guard_queue_length(netns):
+    """Connections waiting in the guard port's listen queue."""
+    out = netns.run(["ss", "-Htln", f"sport = :{GUARD_PORT}"], capture_output=True, text=True).stdout.split()
+    return int(out[1]) if len(out) > 1 else None
+
+
+@pytest.mark.parametrize("peer", list(PEERS.values()), ids=list(PEERS))
+def test_every_connection_of_this_user_reveals_the_window(launch, desktop, netns, peer):
+    app, wid = a_hidden_window(launch, desktop)
+    peer(netns)
+    wait_for(lambda: shown_and_focused(desktop, wid), 10, message="the window revealed")
+    # Every connection was served (none waits in the queue) and the copy still answers the next one.
+    wait_for(lambda: guard_queue_length(netns) == 0, 20, message="the guard's queue served")
+    hide_by_closing(desktop, wid)
+    sends_then_closes(b"SHOW\n")(netns)
+    wait_for(lambda: shown_and_focused(desktop, wid), 10, message="the window revealed again")
+    assert app.proc.poll() is None
+    assert desktop.windows_of(app.pid, "Quillomar") == [wid]
+
+
+OTHER_USERS_PEER = """
+import socket
+s = socket.create_connection(("127.0.0.1", %d), timeout=10)
+s.sendall(b"SHOW\\n")
+try:
+    while s.recv(64):
+        pass
+except ConnectionResetError:
+    pass
+print("closed by the copy", flush=True)
+""" % GUARD_PORT
+
+
+def test_a_connection_of_another_user_does_not_reveal_the_window(launch, desktop, netns):
+    app, wid = a_hidden_window(launch, desktop)
+    peer = netns.popen([*AS_OTHER_USER, "/usr/bin/python3", "-c", OTHER_USERS_PEER], stdout=subprocess.PIPE, text=True)
+    try:
+        out, _ = peer.communicate(timeout=20)
+    finally:
+        _kill(peer)
+    assert out.strip() == "closed by the copy"
+    time.sleep(2)  # a reveal would have come by now
+    assert not desktop.is_viewable(wid)
+    # The copy still answers this user.
+    sends_then_closes(b"SHOW\n")(netns)
+    wait_for(lambda: shown_and_focused(desktop, wid), 10, message="the window revealed for this user")
+    assert app.proc.poll() is None
+
+
+OTHER_USERS_LISTENER = """
+import socket, sys
+if sys.argv[1] == "ipv4":
+    s = socket.socket(socket.AF_INET)
+    s.bind(("127.0.0.1", %d))
+else:
+    s = socket.socket(socket.AF_INET6)
+    s.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)  # dual-stack: takes the IPv4 port too
+    s.bind(("::", %d))
+s.listen(16)
+print("ready", flush=True)
+held = []
+while True:
+    held.append(s.accept()[0])
+    print("accepted", flush=True)
+""" % (GUARD_PORT, GUARD_PORT)
+
+
+@pytest.mark.parametrize("stack", ["ipv4", "dual_stack_ipv6"])
+def test_another_users_listener_on_the_port_leaves_this_user_a_copy_of_its_own(launch, desktop, netns, tmp_path,
+                                                                            stack):
+    listener = netns.popen([*AS_OTHER_USER, "/usr/bin/python3", "-c", OTHER_USERS_LISTENER, stack],
+                           stdout=subprocess.PIPE, text=True)
+    try:
+        assert listener.stdout.readline().strip() == "ready"
+        app = launch(extra_env=own_runtime_folder(tmp_path))
+        wid = app.window()
+        wait_for(lambda: desktop.is_shown(wid), 20, message="this user's own window shown")
+        time.sleep(1)
+        assert app.proc.poll() is None
+    finally:
+        _kill(listener)
+    assert "accepted" not in listener.stdout.read(), "this user's launch connected to the other user's listener"
+
+
+def test_a_launch_hands_off_to_a_listener_that_never_reads_or_closes_and_ends_at_once(launch, netns):
+    def listen():
+        s = socket.socket()
+        s.bind(("127.0.0.1", GUARD_PORT))
+        s.listen(8)
+        return s
+    listening = netns.call_inside(listen)
+    try:
+        started = time.monotonic()
+        app = launch(wait_window=False)
+        assert app.wait_exit(timeout=10) == 0
+        took = time.monotonic() - started
+        assert took < 1.0, f"the launch took {took:.2f} s"
+        assert app.stderr() == ""
+        # What it left in the queue: the wake-up message, then the end of the stream.
+        listening.settimeout(5)
+        connection, _ = listening.accept()
+        with connection:
+            connection.settimeout(5)
+            received = b""
+            while chunk := connection.recv(64):
+                received += chunk
+        assert received == b"SHOW\n"
+    finally:
+        listening.close()

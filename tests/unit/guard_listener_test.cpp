@@ -59,11 +59,11 @@ class GuardListenerTest : public ::testing::Test {
     shell->add_window("main", hidden_and_minimized);
   }
 
-  // Claims the test's port as a starting copy does and serves it, looking owners up in table.
-  bool start(const std::string& table = kSocketTable) {
-    ClaimedGuard guard = guard_check({testing::loopback_address(port), "", table}, false);
+  // Claims the test's port as a starting copy does and serves it, looking owners up in tables.
+  bool start(const SocketTables& tables = {}) {
+    ClaimedGuard guard = guard_check({testing::loopback_address(port), "", tables}, false);
     if (!guard.port.valid()) return false;
-    listener.emplace(shell->handle(), std::move(guard), table, clock);
+    listener.emplace(shell->handle(), std::move(guard), tables, clock);
     return true;
   }
 
@@ -75,6 +75,7 @@ class GuardListenerTest : public ::testing::Test {
 struct ClientRow {
   const char* name;
   std::string payload;
+  bool closes_at_once;  // as a launch does: writes, closes and is gone before the copy looks
 };
 
 void PrintTo(const ClientRow& row, std::ostream* out) { *out << row.name; }
@@ -86,8 +87,12 @@ TEST_P(GuardListenerClients, EveryConnectionRevealsTheWindowOnceAndIsClosedWitho
   auto client = connect_loopback(port);
   ASSERT_TRUE(client);
   ASSERT_TRUE(testing::send_all(client.get(), GetParam().payload));
-  // The listener sends nothing and closes (a reset when bytes stay unread is a close too).
-  EXPECT_EQ(testing::read_until_closed(client.get(), kPatience), "");
+  if (GetParam().closes_at_once) {
+    client.reset();
+  } else {
+    // The listener sends nothing and closes (a reset when bytes stay unread is a close too).
+    EXPECT_EQ(testing::read_until_closed(client.get(), kPatience), "");
+  }
   ASSERT_TRUE(wait_for_reveals(1));
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(shell->log(), reveals(1));
@@ -97,11 +102,18 @@ TEST_P(GuardListenerClients, EveryConnectionRevealsTheWindowOnceAndIsClosedWitho
   EXPECT_TRUE(state.focused);
 }
 
+const std::string kBinary("\x00\xff\x01SHOW\n\x80\x7f\x00\x00", 13);
+
 INSTANTIATE_TEST_SUITE_P(Rows, GuardListenerClients,
-                         ::testing::Values(ClientRow{"WakeUpMessage", "SHOW\n"},
-                                           ClientRow{"NothingSent", ""},
-                                           ClientRow{"OtherText", "hello there"},
-                                           ClientRow{"MoreThanSixteenBytes", std::string(4096, 'x')}),
+                         ::testing::Values(ClientRow{"WakeUpMessage", "SHOW\n", false},
+                                           ClientRow{"NothingSent", "", false},
+                                           ClientRow{"OtherText", "hello there", false},
+                                           ClientRow{"MoreThanSixteenBytes", std::string(4096, 'x'), false},
+                                           ClientRow{"WakeUpMessageThenClosed", "SHOW\n", true},
+                                           ClientRow{"ConnectedAndClosed", "", true},
+                                           ClientRow{"OtherTextThenClosed", "hello there", true},
+                                           ClientRow{"SeventeenBytesThenClosed", std::string(17, 'x'), true},
+                                           ClientRow{"BinaryThenClosed", kBinary, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GuardListenerTest, SilentPeerDoesNotHoldUpALaterWakeUp) {
@@ -125,12 +137,13 @@ TEST_F(GuardListenerTest, SilentPeerDoesNotHoldUpALaterWakeUp) {
 TEST_F(GuardListenerTest, ManyConnectionsInARowRevealOnceEachInTurn) {
   ASSERT_TRUE(start());
   constexpr int kConnections = 25;
-  // Each client stays connected until served, as a launch does: whose it is is seen while it is open.
+  // Half stay connected until served, half close at once as a launch does.
   std::vector<ScopedFd> clients;
   for (int i = 0; i < kConnections; ++i) {
     clients.push_back(connect_loopback(port));
     ASSERT_TRUE(clients.back());
     ASSERT_TRUE(testing::send_all(clients.back().get(), "SHOW\n"));
+    if (i % 2 == 1) clients.back().reset();
   }
   ASSERT_TRUE(wait_for_reveals(kConnections));
   std::this_thread::sleep_for(50ms);
@@ -160,7 +173,7 @@ TEST_F(GuardListenerTest, WithoutAMainWindowConnectionsAreClosedAndNothingIsReve
 
 TEST_F(GuardListenerTest, WithoutSocketsEndsAtOnce) {
   int threads = testing::thread_count();
-  listener.emplace(shell->handle(), ClaimedGuard{}, kSocketTable, clock);
+  listener.emplace(shell->handle(), ClaimedGuard{}, SocketTables{}, clock);
   EXPECT_TRUE(wait_until([&] { return testing::thread_count() == threads; }, kPatience));
 }
 
@@ -184,17 +197,21 @@ bool connect_to(const ScopedFd& fd, std::uint16_t port) {
   return connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
-// A socket table row in the kernel's format for 127.0.0.1:local connected to 127.0.0.1:remote.
-std::string table_row(std::uint16_t local, std::uint16_t remote, uid_t uid, unsigned long inode) {
-  char row[200];
-  std::snprintf(row, sizeof row, "   1: 0100007F:%04X 0100007F:%04X 01 00000000:00000000 00:00000000 00000000 %5u        0 %lu 1 0\n",
-                local, remote, unsigned(uid), inode);
+// A socket table row in the kernel's format for 127.0.0.1:local connected to 127.0.0.1:remote: in
+// the IPv4 table, or in the IPv6 one with v4-mapped addresses (a dual-stack client).
+std::string table_row(bool ipv6, std::uint16_t local, std::uint16_t remote, uid_t uid, unsigned long inode) {
+  const char* address = ipv6 ? "0000000000000000FFFF00000100007F" : "0100007F";
+  char row[300];
+  std::snprintf(row, sizeof row, "   1: %s:%04X %s:%04X 01 00000000:00000000 00:00000000 00000000 %5u        0 %lu 1 0\n",
+                address, local, address, remote, unsigned(uid), inode);
   return row;
 }
 
+enum class Listed { Nowhere, Ipv4, Ipv6, NoTables };
+
 struct PeerRow {
   const char* name;
-  bool listed;
+  Listed listed;
   uid_t uid_offset;  // added to this user's uid
   unsigned long inode;
   bool reveals;
@@ -204,29 +221,36 @@ void PrintTo(const PeerRow& row, std::ostream* out) { *out << row.name; }
 
 class GuardListenerPeers : public GuardListenerTest, public ::testing::WithParamInterface<PeerRow> {};
 
-// Only a peer the socket table shows as a live socket of this user reveals the window.
-TEST_P(GuardListenerPeers, RevealOnlyForThisUser) {
+// Every peer reveals the window but one the socket tables show as a live socket of another user.
+TEST_P(GuardListenerPeers, RevealUnlessPositivelyAnotherUsers) {
   testing::TempDir folder;
-  const std::string table = (folder.path() / "tcp").string();
+  SocketTables tables{(folder.path() / "tcp").string(), (folder.path() / "tcp6").string(), false};
   const std::uint16_t client_port = testing::free_loopback_port();
-  std::ofstream(table) << "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-                       << (GetParam().listed ? table_row(client_port, port, getuid() + GetParam().uid_offset, GetParam().inode)
-                                             : std::string());
-  ASSERT_TRUE(start(table));
+  const std::string heading = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+  const auto& row = GetParam();
+  const std::string listed = table_row(row.listed == Listed::Ipv6, client_port, port, getuid() + row.uid_offset, row.inode);
+  if (row.listed != Listed::NoTables) {
+    std::ofstream(tables.ipv4) << heading << (row.listed == Listed::Ipv4 ? listed : std::string());
+    std::ofstream(tables.ipv6) << heading << (row.listed == Listed::Ipv6 ? listed : std::string());
+  }
+  ASSERT_TRUE(start(tables));
   ScopedFd client = client_on(client_port);
   ASSERT_TRUE(client);
   ASSERT_TRUE(connect_to(client, port));
   ASSERT_TRUE(testing::send_all(client.get(), "SHOW\n"));
   EXPECT_EQ(testing::read_until_closed(client.get(), kPatience), "");
   std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(shell->log(), GetParam().reveals ? reveals(1) : Log{});
+  EXPECT_EQ(shell->log(), row.reveals ? reveals(1) : Log{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, GuardListenerPeers,
-                         ::testing::Values(PeerRow{"ThisUser", true, 0, 4242, true},
-                                           PeerRow{"AnotherUser", true, 1, 4242, false},
-                                           PeerRow{"SocketNoProcessHolds", true, 0, 0, false},
-                                           PeerRow{"NotListed", false, 0, 0, false}),
+                         ::testing::Values(PeerRow{"ThisUser", Listed::Ipv4, 0, 4242, true},
+                                           PeerRow{"AnotherUser", Listed::Ipv4, 1, 4242, false},
+                                           PeerRow{"ThisUserDualStack", Listed::Ipv6, 0, 4242, true},
+                                           PeerRow{"AnotherUserDualStack", Listed::Ipv6, 1, 4242, false},
+                                           PeerRow{"SocketNoProcessHolds", Listed::Ipv4, 1, 0, true},
+                                           PeerRow{"NotListed", Listed::Nowhere, 0, 0, true},
+                                           PeerRow{"NoTables", Listed::NoTables, 0, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The same with the kernel's own table: a process of another user connecting to this copy.
@@ -257,7 +281,7 @@ TEST_F(GuardListenerTest, ConnectionOnThePerUserSocketReveals) {
   UserGuard user = take_user_guard(folder.str());
   ASSERT_EQ(user.state, UserGuard::State::Taken);
   guard.user_socket = std::move(user.socket);
-  listener.emplace(shell->handle(), std::move(guard), kSocketTable, clock);
+  listener.emplace(shell->handle(), std::move(guard), SocketTables{}, clock);
   base::UniqueFd client = connect_user_guard(folder.str(), 1000ms);
   ASSERT_TRUE(client.valid());
   ASSERT_TRUE(testing::send_all(client.get(), "SHOW\n"));
@@ -317,8 +341,8 @@ void accept_errors_then_recovery(std::shared_ptr<FakeShell> shell, std::uint16_t
            testing::send_all(client.get(), "SHOW\n");
   };
 
-  GuardListener listener(shell->handle(), guard_check({testing::loopback_address(port), "", kSocketTable}, false),
-                         kSocketTable, clock);
+  GuardListener listener(shell->handle(), guard_check({testing::loopback_address(port), "", {}}, false), SocketTables{},
+                         clock);
   if (!testing::is_listening(port)) std::_Exit(2);
   if (!wake(clients[0]) || !wait_until([&] { return shell->log() == reveals(1); }, kPatience)) std::_Exit(3);
 

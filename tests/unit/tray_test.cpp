@@ -367,7 +367,7 @@ TEST_F(Tray, SettledStepWritesTheAnswerAndKeepsAChoiceMadeInTheTrayBeforeIt) {
 TEST_F(Tray, SetupStepFailsWhenTheTrayCannotBeMadeAfterTheGuardListener) {
   shell->fail_creation = "tray_icon.create";
   // The guard as the start claimed it.
-  threads->claimed_guard = single_instance::guard_check({settings.guard_address, "", single_instance::kSocketTable}, false);
+  threads->claimed_guard = single_instance::guard_check({settings.guard_address, "", {}}, false);
   shell::Status status = app::setup_step(shell->handle(), settings, flags, threads);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().description, "tray_icon.create failed");
