@@ -26,6 +26,8 @@ struct RunSettings {
   std::chrono::milliseconds reconnect_interval;
   // --hidden: the main window starts hidden (minimized on a desktop without a tray).
   bool start_hidden = false;
+  // The file that remembers the page's zoom level ("": none, every start at 100 %).
+  std::string zoom_file;
 
   static RunSettings built_in();
   single_instance::GuardSettings guard_settings() const;

@@ -138,6 +138,10 @@ MainWindow* make_window(QtApp& app, const config::Context& context, const config
     dispatch_window_event(app.builder(), target, event);
     return !event.close_prevented;
   });
+  window->on_zoom_gesture([&app, label](const ZoomGesture& gesture) {
+    QtWindow target(&app, label);
+    report_zoom_gesture(app.builder(), target, gesture);
+  });
   window->setWindowIcon(start_icon(context.default_window_icon));
   place(*window, config);
   base::trace_startup("window made");
