@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/run.h"
 
+#include <iostream>
+
 #include "app/command_handler.h"
 #include "app/context_thread.h"
 #include "app/owned_threads.h"
@@ -31,7 +33,8 @@ RunSettings RunSettings::built_in() {
           std::string(config::kOfflineUrl),
           config::kReconnectInterval,
           false,
-          zoom::zoom_file_path(env).value_or(std::string())};
+          zoom::zoom_file_path(env).value_or(std::string()),
+          window_key::KeySettings::of_session()};
 }
 
 namespace {
@@ -94,10 +97,14 @@ void run(const RunSettings& settings, const BackendLoader& load_backend) {
       .zoom_gesture_handler([page_zoom](shell::Window& window, const shell::ZoomGesture& gesture) {
         page_zoom->on_gesture(window, gesture);
       })
-      .setup([settings, flags, threads, page_zoom](const std::shared_ptr<shell::AppHandle>& app) {
+      .setup([settings, flags, threads, page_zoom, key = std::make_shared<std::unique_ptr<window_key::WindowKey>>()](
+                 const std::shared_ptr<shell::AppHandle>& app) {
         // Before the first page source is chosen, so that page already opens at the level.
         if (auto window = app->get_window(config::kMainWindowLabel)) page_zoom->apply(*window);
-        return setup_step(app, settings, flags, threads);
+        shell::Status status = setup_step(app, settings, flags, threads);
+        // Kept by this routine, which the shell keeps while the application runs.
+        if (status) *key = std::make_unique<window_key::WindowKey>(app, window_key::desktop_ways(settings.window_key), std::cerr);
+        return status;
       })
       .settled([](const std::shared_ptr<shell::AppHandle>&) { settled_step(); });
 

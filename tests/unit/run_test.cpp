@@ -53,6 +53,8 @@ class Run : public ::testing::Test {
     settings.guard_address = testing::loopback_address(guard_port);
     settings.user_guard_folder = "";
     settings.probe_address = platform.address();
+    // No desktop-wide key: the test's desktop is not the user's.
+    settings.window_key = {};
     return settings;
   }
 
