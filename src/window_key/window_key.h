@@ -32,12 +32,12 @@ using ShortcutWay = std::function<std::unique_ptr<platform::GlobalShortcut>(plat
 // Nothing set: no way at all, and no key.
 struct KeySettings {
   // The portal's bus: "" the session bus of this login, else a bus address; nothing: no portal.
-  std::optional<std::string> portal_bus;
-  std::string app_id;
+  std::optional<std::string> portal_bus{};
+  std::string app_id{};
   std::chrono::milliseconds portal_timeout{0};
   // The X display to grab the key on: set on an X11 session only (not under Wayland, where an
   // X server serves only the programs that run on it); "": no grab.
-  std::string x11_display;
+  std::string x11_display{};
 
   // This login's: the session bus, and $DISPLAY unless the session is a Wayland one.
   static KeySettings of_session();

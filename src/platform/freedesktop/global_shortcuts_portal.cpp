@@ -55,12 +55,12 @@ class PortalShortcutSession : public GlobalShortcut {
   }
 
   ~PortalShortcutSession() override {
-    // Closing the session gives the shortcut up at once, not only when the connection ends.
+    // Closing the session gives the shortcut up at once, not only when the connection ends. The
+    // call keeps its own handle until its reply (a dropped handle would cancel it unsent).
     if (bus_ && !session_.empty()) {
       MethodCall close{kPortal, session_, "org.freedesktop.portal.Session", "Close", Value::tuple({}), false};
-      auto ignored = bus_->call(close, timeout_, [](Reply) {});
-      // The call is on its way once sent; dropping its handle only drops the reply.
-      (void)ignored;
+      auto call = std::make_shared<Pending>();
+      *call = bus_->call(close, timeout_, [call](Reply) { call->reset(); });
     }
   }
 
