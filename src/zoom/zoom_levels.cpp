@@ -29,7 +29,11 @@ int step_from(int level, int count) {
   return kZoomSteps[static_cast<std::size_t>(index)];
 }
 
-double zoom_factor(int level) { return level / 100.0; }
+double zoom_factor(int level) {
+  // The step shown as 67 % is two thirds, as in browsers, so that it undoes 150 % exactly.
+  if (level == 67) return 2.0 / 3.0;
+  return level / 100.0;
+}
 
 std::string level_text(int level) { return std::to_string(level) + "%"; }
 

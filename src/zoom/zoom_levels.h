@@ -23,7 +23,7 @@ int nearest_step(double percent);
 // smallest and largest step. A level between two steps counts as the nearest step.
 int step_from(int level, int count);
 
-// The page's zoom factor at level: 1.0 for 100.
+// The page's zoom factor at level: 1.0 for 100, two thirds for 67.
 double zoom_factor(int level);
 
 // What the overlay shows for level: "110%".

@@ -4,7 +4,8 @@
 org.freedesktop.portal.Desktop with org.freedesktop.portal.GlobalShortcuts (CreateSession,
 BindShortcuts, the Activated signal; each request answered by a Response signal on its request
 object) and org.freedesktop.host.portal.Registry (Register). Prints "ready" once it owns the name,
-then one line for each call ("register APP_ID", "create", "bind ID TRIGGER DESCRIPTION", "close").
+then one line for each call ("register APP_ID", "create", "bind ID TRIGGER DESCRIPTION", "close") and
+for each answer sent ("response CODE").
 Lines on standard input: "activate" sends Activated for the bound shortcut of the last session.
 
 usage: shortcuts_portal.py accept|cancel   (what the user does in the desktop's dialog)
@@ -41,6 +42,7 @@ class Request(dbus.service.Object):
 
     def _answer(self, code, results):
         self.Response(dbus.UInt32(code), results)
+        print("response", code, flush=True)
         self.remove_from_connection()
         return False
 

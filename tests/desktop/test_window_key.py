@@ -62,6 +62,24 @@ def test_the_key_restores_a_minimized_window(keyed, desktop):
     wait_for(lambda: desktop.is_shown(wid) and desktop.is_focused(wid), 10, message="the window shown and focused")
 
 
+def test_the_key_brings_a_window_behind_another_one_to_the_front(keyed, desktop):
+    from Xlib import X, display as xdisplay
+    app, wid = keyed
+    conn = xdisplay.Display(desktop.env["DISPLAY"])
+    try:
+        other = conn.screen().root.create_window(0, 0, 1920, 1080, 0, conn.screen().root_depth, X.InputOutput,
+                                                 X.CopyFromParent)
+        other.set_wm_name("Another program")
+        other.map()
+        conn.sync()
+        wait_for(lambda: desktop.active_window() == other.id, 10, message="the other window focused")
+        press(desktop)
+        wait_for(lambda: desktop.is_focused(wid), 10, message="the Quillomar window focused")
+        assert desktop.is_shown(wid)
+    finally:
+        conn.close()
+
+
 def test_a_key_held_by_another_program_is_given_up_with_one_line(launch, platform, desktop):
     holder = subprocess.Popen([sys.executable, str(HERE / "key_grabber.py")], env=desktop.env, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True, start_new_session=True)
@@ -139,7 +157,10 @@ def test_with_the_portal_the_key_is_the_desktops_and_no_x11_grab_is_made(launch,
     wid = app.window()
     wait_for(lambda: desktop.is_shown(wid) and desktop.is_focused(wid), 20, message="the window focused")
     assert lines_until(shortcuts, "bind") == [
-        "register io.quillomar.desktop", "create", "bind toggle-window CTRL+ALT+q Show or hide the Quillomar window"]
+        "register io.quillomar.desktop", "create", "response 0",
+        "bind toggle-window CTRL+ALT+q Show or hide the Quillomar window"]
+    # The shortcut is the program's once the user's answer is sent; a desktop sends no press before.
+    assert lines_until(shortcuts, "response") == ["response 0"]
 
     shortcuts.stdin.write("activate\n")
     shortcuts.stdin.flush()
@@ -157,7 +178,7 @@ def test_a_cancelled_dialog_leaves_the_key_off_without_an_x11_grab(launch, platf
     platform.up()
     app = launch(extra_env={"DBUS_SESSION_BUS_ADDRESS": private_bus})
     wid = app.window()
-    lines_until(shortcuts, "bind")
+    assert lines_until(shortcuts, "bind")[-1].startswith("bind toggle-window")
     cancelled = "quillomar-desktop: the desktop's dialog was cancelled: the key that shows and hides the window stays off"
     wait_for(lambda: cancelled in app.stderr(), 20, message="the cancel on standard error")
     assert x11_key_is_free(desktop)

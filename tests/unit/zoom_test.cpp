@@ -51,7 +51,7 @@ TEST(Zoom, NearestStepTakesTheCloserAndTheLowerOfTwoAsClose) {
 
 TEST(Zoom, FactorAndOverlayTextFollowTheLevel) {
   EXPECT_DOUBLE_EQ(zoom_factor(125), 1.25);
-  EXPECT_DOUBLE_EQ(zoom_factor(67), 0.67);
+  EXPECT_DOUBLE_EQ(zoom_factor(67), 2.0 / 3.0);
   EXPECT_EQ(level_text(110), "110%");
   EXPECT_EQ(level_text(50), "50%");
 }
