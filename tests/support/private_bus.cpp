@@ -99,8 +99,9 @@ void BusService::release(const std::string& name) {
   if (reply) g_variant_unref(reply);
 }
 
-void BusService::emit(const std::string& interface, const std::string& member, GVariant* parameters) {
-  g_dbus_connection_emit_signal(connection_, nullptr, path_.c_str(), interface.c_str(), member.c_str(), parameters,
+void BusService::emit(const std::string& interface, const std::string& member, GVariant* parameters,
+                      const std::string& destination) {
+  g_dbus_connection_emit_signal(connection_, destination.empty() ? nullptr : destination.c_str(), path_.c_str(), interface.c_str(), member.c_str(), parameters,
                                 nullptr);
   g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
 }

@@ -47,8 +47,10 @@ class BusService {
   // Takes or gives up a well-known name; waits until the bus has done so.
   void own(const std::string& name);
   void release(const std::string& name);
-  // Sends a signal from the object (parameters: a floating tuple, taken).
-  void emit(const std::string& interface, const std::string& member, GVariant* parameters);
+  // Sends a signal from the object (parameters: a floating tuple, taken), to every listener or,
+  // with a destination, to that connection alone.
+  void emit(const std::string& interface, const std::string& member, GVariant* parameters,
+            const std::string& destination = "");
   std::string unique_name() const;
 
  private:

@@ -205,6 +205,22 @@ TEST_F(BusTest, SignalsArriveUntilTheSubscriptionGoes) {
   EXPECT_EQ(heard.size(), 1u);
 }
 
+// Another peer may send a signal to the connection directly; it is not the portal it claims to be.
+TEST_F(BusTest, SignalsInTheNameOfAnotherPeerAreNotHeard) {
+  ASSERT_TRUE(bus);
+  std::vector<std::string> heard;
+  Subscription subscription = bus->subscribe({kName, kPath, kInterface, "Changed"}, [&](const Signal& s) {
+    heard.emplace_back(*s.arguments.item(0)->as_string());
+  });
+  BusService impostor(daemon.address(), kPath, kXml, [](const std::string&, GVariant*, GDBusMethodInvocation*) {});
+  ASSERT_TRUE(call_and_wait(probe_call("Add", Value::tuple({Value::uint32(0), Value::uint32(0)}))));
+  impostor.emit(kInterface, "Changed", g_variant_new_parsed("('forged', @a{sv} {})"), bus->unique_name());
+  probe.service().emit(kInterface, "Changed", g_variant_new_parsed("('real', @a{sv} {})"), bus->unique_name());
+  ASSERT_TRUE(run_until([&] { return !heard.empty(); }));
+  run_for(200ms);
+  EXPECT_EQ(heard, std::vector<std::string>{"real"});
+}
+
 TEST_F(BusTest, NameWatchFollowsTheOwner) {
   ASSERT_TRUE(bus);
   std::vector<bool> seen;
