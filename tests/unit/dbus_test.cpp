@@ -42,7 +42,7 @@ class ProbeService {
                                               GDBusMethodInvocation* invocation) {
           ++calls;
           if (method == "Echo") {
-            g_dbus_method_invocation_return_value(invocation, g_variant_ref(parameters));
+            g_dbus_method_invocation_return_value(invocation, parameters);
           } else if (method == "Add") {
             guint32 a, b;
             g_variant_get(parameters, "(uu)", &a, &b);
