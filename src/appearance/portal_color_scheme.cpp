@@ -8,8 +8,13 @@ namespace quillomar::appearance {
 std::optional<std::uint32_t> portal_value(const platform::Value& value) { return value.unboxed().as_uint32(); }
 
 PortalColorScheme::PortalColorScheme(std::shared_ptr<platform::Bus> bus, std::chrono::milliseconds read_limit,
-                                     ColorScheme assumed, std::function<void(ColorScheme)> on_change)
-    : bus_(std::move(bus)), read_limit_(read_limit), current_(assumed), on_change_(std::move(on_change)) {
+                                     ColorScheme assumed, std::function<void(ColorScheme)> on_change,
+                                     std::function<void()> on_settled)
+    : bus_(std::move(bus)),
+      read_limit_(read_limit),
+      current_(assumed),
+      on_change_(std::move(on_change)),
+      on_settled_(std::move(on_settled)) {
   changes_ = bus_->subscribe({kPortalName, kPortalPath, kSettingsInterface, "SettingChanged"},
                              [this](const platform::Signal& signal) {
                                const auto* name_space = signal.arguments.item(0);
@@ -37,10 +42,10 @@ void PortalColorScheme::read(bool start_portal) {
   reading_ = bus_->call(call, read_limit_, [this](platform::Reply reply) {
     // The handler's own Pending goes first: a read that ends may be followed by another.
     platform::Pending done = std::move(reading_);
-    settled_ = true;
     if (!reply.ok()) {
       // A portal that does not know the setting answers with an error: no preference.
       if (reply.error->name == "org.freedesktop.portal.Error.NotFound") take(std::nullopt);
+      settle();
       return;
     }
     const auto* value = reply.arguments.item(0);
@@ -49,11 +54,17 @@ void PortalColorScheme::read(bool start_portal) {
 }
 
 void PortalColorScheme::take(std::optional<std::uint32_t> value) {
-  settled_ = true;
   const ColorScheme scheme = scheme_from_portal(value);
-  if (scheme == current_) return;
-  current_ = scheme;
-  on_change_(scheme);
+  if (scheme != current_) {
+    current_ = scheme;
+    on_change_(scheme);
+  }
+  settle();
+}
+
+void PortalColorScheme::settle() {
+  if (std::exchange(settled_, true)) return;
+  if (on_settled_) on_settled_();
 }
 
 }  // namespace quillomar::appearance

@@ -31,8 +31,9 @@ inline constexpr char kColorSchemeKey[] = "color-scheme";
 // afterwards.
 class PortalColorScheme {
  public:
+  // on_settled runs once, when settled() first turns true (after on_change, if that runs too).
   PortalColorScheme(std::shared_ptr<platform::Bus> bus, std::chrono::milliseconds read_limit, ColorScheme assumed,
-                    std::function<void(ColorScheme)> on_change);
+                    std::function<void(ColorScheme)> on_change, std::function<void()> on_settled = {});
 
   ColorScheme current() const { return current_; }
   // True once the portal has answered, or once the first read has ended without an answer.
@@ -41,12 +42,14 @@ class PortalColorScheme {
  private:
   void read(bool start_portal);
   void take(std::optional<std::uint32_t> value);
+  void settle();
 
   std::shared_ptr<platform::Bus> bus_;
   std::chrono::milliseconds read_limit_;
   ColorScheme current_;
   bool settled_ = false;
   std::function<void(ColorScheme)> on_change_;
+  std::function<void()> on_settled_;
   platform::Pending reading_;
   platform::Subscription changes_;
   platform::NameWatch portal_;

@@ -24,6 +24,8 @@ class MainWindow : public QWidget {
   void attach_view(QWebEngineProfile* profile);
   // Null until attach_view.
   QWebEngineView* view() const { return view_; }
+  // Fills the window, and the view until its page has drawn, with background from now on.
+  void set_background(QColor background);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -66,17 +66,6 @@ class ProbeService {
   std::vector<GDBusMethodInvocation*> kept_;
 };
 
-std::shared_ptr<Bus> connect(const std::string& address) {
-  std::optional<base::Result<std::shared_ptr<Bus>>> result;
-  Pending pending = connect_bus(address, 5s, [&](base::Result<std::shared_ptr<Bus>> r) { result.emplace(std::move(r)); });
-  EXPECT_TRUE(run_until([&] { return result.has_value(); }));
-  if (!result || !result->ok()) {
-    ADD_FAILURE() << "no bus: " << (result ? result->error().description : "no answer");
-    return nullptr;
-  }
-  return result->value();
-}
-
 MethodCall probe_call(const std::string& method, Value arguments = Value::tuple({})) {
   return {kName, kPath, kInterface, method, std::move(arguments)};
 }
@@ -85,7 +74,7 @@ class BusTest : public ::testing::Test {
  protected:
   PrivateBus daemon;
   ProbeService probe{daemon.address()};
-  std::shared_ptr<Bus> bus = connect(daemon.address());
+  std::shared_ptr<Bus> bus = testing::connect_to(daemon.address());
 
   // Calls and runs the loop until the reply; the reply, or nothing when none came within 5 s.
   std::optional<Reply> call_and_wait(const MethodCall& call, std::chrono::milliseconds limit = 2s) {

@@ -18,22 +18,11 @@ using testing::PrivateBus;
 using testing::run_for;
 using testing::run_until;
 
-std::shared_ptr<platform::Bus> connect(const std::string& address) {
-  std::shared_ptr<platform::Bus> bus;
-  bool done = false;
-  platform::Pending pending = platform::connect_bus(address, 5s, [&](base::Result<std::shared_ptr<platform::Bus>> r) {
-    done = true;
-    if (r) bus = r.value();
-  });
-  run_until([&] { return done; });
-  return bus;
-}
-
 class PortalColorSchemeTest : public ::testing::Test {
  protected:
   PrivateBus daemon;
   FakeSettingsPortal portal{daemon.address(), false};
-  std::shared_ptr<platform::Bus> bus = connect(daemon.address());
+  std::shared_ptr<platform::Bus> bus = testing::connect_to(daemon.address());
   std::vector<ColorScheme> changes;
 
   std::unique_ptr<PortalColorScheme> follow(std::chrono::milliseconds limit = 2s,
