@@ -104,7 +104,9 @@ class Bus {
   [[nodiscard]] virtual Pending call(const MethodCall& call, std::chrono::milliseconds timeout,
                                      std::function<void(Reply)> on_reply) = 0;
 
-  // on_signal runs for every matching signal until the Subscription goes.
+  // on_signal runs for every matching signal until the Subscription goes. With a well-known name
+  // as sender, only signals from that name's current owner are heard (not those another peer
+  // sends to this connection in its name), from the moment the owner is known, a round trip on.
   [[nodiscard]] virtual Subscription subscribe(const SignalMatch& match,
                                                std::function<void(const Signal&)> on_signal) = 0;
 

@@ -25,6 +25,16 @@ MainWindow::MainWindow(QColor background, std::function<bool()> on_close)
   layout->setContentsMargins(0, 0, 0, 0);
 }
 
+void MainWindow::set_background(QColor background) {
+  if (background == background_) return;
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, background);
+  setPalette(palette);
+  // A page that has drawn went back to the view's own base colour: it stays.
+  if (view_ && view_->page()->backgroundColor() == background_) view_->page()->setBackgroundColor(background);
+  background_ = background;
+}
+
 void MainWindow::attach_view(QWebEngineProfile* profile) {
   if (view_) return;
   view_ = new QWebEngineView(this);

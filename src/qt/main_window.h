@@ -35,6 +35,8 @@ class MainWindow : public QWidget {
   void set_zoom_factor(double factor);
   // A short text over the page (BriefOverlay).
   void show_brief_overlay(const QString& text);
+  // Fills the window, and the view until its page has drawn, with background from now on.
+  void set_background(QColor background);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

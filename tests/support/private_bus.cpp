@@ -41,6 +41,17 @@ PrivateBus::~PrivateBus() {
   waitpid(daemon_, nullptr, 0);
 }
 
+std::shared_ptr<platform::Bus> connect_to(const std::string& address) {
+  std::shared_ptr<platform::Bus> bus;
+  bool done = false;
+  platform::Pending pending = platform::connect_bus(address, std::chrono::seconds(5), [&](auto result) {
+    done = true;
+    if (result) bus = result.value();
+  });
+  run_until([&] { return done; });
+  return bus;
+}
+
 bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
@@ -66,7 +77,7 @@ BusService::BusService(const std::string& address, const std::string& path, cons
   if (!connection_) throw std::runtime_error(error->message);
   node_ = g_dbus_node_info_new_for_xml(introspection_xml.c_str(), &error);
   if (!node_) throw std::runtime_error(error->message);
-  static const GDBusInterfaceVTable vtable{&BusService::method_call, nullptr, nullptr, {}};
+  static const GDBusInterfaceVTable vtable{&BusService::method_call, &BusService::get_property, nullptr, {}};
   for (GDBusInterfaceInfo** interface = node_->interfaces; interface && *interface; ++interface) {
     registration_ = g_dbus_connection_register_object(connection_, path.c_str(), *interface, &vtable, this, nullptr,
                                                       &error);
@@ -99,8 +110,9 @@ void BusService::release(const std::string& name) {
   if (reply) g_variant_unref(reply);
 }
 
-void BusService::emit(const std::string& interface, const std::string& member, GVariant* parameters) {
-  g_dbus_connection_emit_signal(connection_, nullptr, path_.c_str(), interface.c_str(), member.c_str(), parameters,
+void BusService::emit(const std::string& interface, const std::string& member, GVariant* parameters,
+                      const std::string& destination) {
+  g_dbus_connection_emit_signal(connection_, destination.empty() ? nullptr : destination.c_str(), path_.c_str(), interface.c_str(), member.c_str(), parameters,
                                 nullptr);
   g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
 }
@@ -110,6 +122,18 @@ std::string BusService::unique_name() const { return g_dbus_connection_get_uniqu
 void BusService::method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                              GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
   static_cast<BusService*>(data)->on_call_(method, parameters, invocation);
+}
+
+}  // namespace quillomar::testing
+
+namespace quillomar::testing {
+
+GVariant* BusService::get_property(GDBusConnection*, const gchar*, const gchar*, const gchar* interface,
+                                   const gchar* name, GError** error, gpointer data) {
+  auto* service = static_cast<BusService*>(data);
+  GVariant* value = service->on_property_ ? service->on_property_(interface, name) : nullptr;
+  if (!value) g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_FAILED, "no value");
+  return value;
 }
 
 }  // namespace quillomar::testing

@@ -42,7 +42,7 @@ class ProbeService {
                                               GDBusMethodInvocation* invocation) {
           ++calls;
           if (method == "Echo") {
-            g_dbus_method_invocation_return_value(invocation, g_variant_ref(parameters));
+            g_dbus_method_invocation_return_value(invocation, parameters);
           } else if (method == "Add") {
             guint32 a, b;
             g_variant_get(parameters, "(uu)", &a, &b);
@@ -66,17 +66,6 @@ class ProbeService {
   std::vector<GDBusMethodInvocation*> kept_;
 };
 
-std::shared_ptr<Bus> connect(const std::string& address) {
-  std::optional<base::Result<std::shared_ptr<Bus>>> result;
-  Pending pending = connect_bus(address, 5s, [&](base::Result<std::shared_ptr<Bus>> r) { result.emplace(std::move(r)); });
-  EXPECT_TRUE(run_until([&] { return result.has_value(); }));
-  if (!result || !result->ok()) {
-    ADD_FAILURE() << "no bus: " << (result ? result->error().description : "no answer");
-    return nullptr;
-  }
-  return result->value();
-}
-
 MethodCall probe_call(const std::string& method, Value arguments = Value::tuple({})) {
   return {kName, kPath, kInterface, method, std::move(arguments)};
 }
@@ -85,7 +74,7 @@ class BusTest : public ::testing::Test {
  protected:
   PrivateBus daemon;
   ProbeService probe{daemon.address()};
-  std::shared_ptr<Bus> bus = connect(daemon.address());
+  std::shared_ptr<Bus> bus = testing::connect_to(daemon.address());
 
   // Calls and runs the loop until the reply; the reply, or nothing when none came within 5 s.
   std::optional<Reply> call_and_wait(const MethodCall& call, std::chrono::milliseconds limit = 2s) {
@@ -203,6 +192,22 @@ TEST_F(BusTest, SignalsArriveUntilTheSubscriptionGoes) {
   probe.service().emit(kInterface, "Changed", g_variant_new_parsed("('late', @a{sv} {})"));
   run_for(300ms);
   EXPECT_EQ(heard.size(), 1u);
+}
+
+// Another peer may send a signal to the connection directly; it is not the portal it claims to be.
+TEST_F(BusTest, SignalsInTheNameOfAnotherPeerAreNotHeard) {
+  ASSERT_TRUE(bus);
+  std::vector<std::string> heard;
+  Subscription subscription = bus->subscribe({kName, kPath, kInterface, "Changed"}, [&](const Signal& s) {
+    heard.emplace_back(*s.arguments.item(0)->as_string());
+  });
+  BusService impostor(daemon.address(), kPath, kXml, [](const std::string&, GVariant*, GDBusMethodInvocation*) {});
+  ASSERT_TRUE(call_and_wait(probe_call("Add", Value::tuple({Value::uint32(0), Value::uint32(0)}))));
+  impostor.emit(kInterface, "Changed", g_variant_new_parsed("('forged', @a{sv} {})"), bus->unique_name());
+  probe.service().emit(kInterface, "Changed", g_variant_new_parsed("('real', @a{sv} {})"), bus->unique_name());
+  ASSERT_TRUE(run_until([&] { return !heard.empty(); }));
+  run_for(200ms);
+  EXPECT_EQ(heard, std::vector<std::string>{"real"});
 }
 
 TEST_F(BusTest, NameWatchFollowsTheOwner) {

@@ -64,8 +64,14 @@ struct CallState {
   ~CallState() { g_object_unref(cancellable); }
 };
 
+// A subscription's handler, and for a well-known sender the unique name that owns it now: the
+// bus daemon routes broadcasts by its match rule, but a peer may send a signal to this connection
+// directly, naming any sender; only the owner's signals are passed on.
 struct SignalState {
   std::function<void(const Signal&)> on_signal;
+  bool by_owner = false;
+  std::string owner;
+  guint owner_watch = 0;
 };
 
 struct NameState {
@@ -116,10 +122,25 @@ class GioBus : public Bus, public std::enable_shared_from_this<GioBus> {
                        (match.member.empty() || g_dbus_is_member_name(match.member.c_str()));
     if (!valid) return {};
     auto* state = new SignalState{std::move(on_signal)};
+    if (!match.sender.empty() && match.sender.front() != ':') {
+      state->by_owner = true;
+      state->owner_watch = g_bus_watch_name_on_connection(
+          connection_, match.sender.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
+          [](GDBusConnection*, const gchar*, const gchar* owner, gpointer data) {
+            static_cast<SignalState*>(data)->owner = owner;
+          },
+          [](GDBusConnection*, const gchar*, gpointer data) { static_cast<SignalState*>(data)->owner.clear(); }, state,
+          nullptr);
+    }
     const guint id = g_dbus_connection_signal_subscribe(
         connection_, field(match.sender), field(match.interface), field(match.member), field(match.path), nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, &signal_heard, state, [](gpointer data) { delete static_cast<SignalState*>(data); });
-    return Subscription([bus = shared_from_this(), id] { g_dbus_connection_signal_unsubscribe(bus->connection_, id); });
+    const guint owner_watch = state->owner_watch;
+    return Subscription([bus = shared_from_this(), id, owner_watch] {
+      // The watch goes first: the state it points to goes with the subscription.
+      if (owner_watch) g_bus_unwatch_name(owner_watch);
+      g_dbus_connection_signal_unsubscribe(bus->connection_, id);
+    });
   }
 
   NameWatch watch_name(const std::string& name, std::function<void(bool owned)> on_change) override {
@@ -163,8 +184,11 @@ class GioBus : public Bus, public std::enable_shared_from_this<GioBus> {
 
   static void signal_heard(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
                            const gchar* member, GVariant* arguments, gpointer data) {
-    const Signal signal{sender ? sender : "", path, interface, member, from_gvariant(arguments)};
-    static_cast<SignalState*>(data)->on_signal(signal);
+    auto* state = static_cast<SignalState*>(data);
+    const std::string from = sender ? sender : "";
+    if (state->by_owner && (state->owner.empty() || from != state->owner)) return;
+    const Signal signal{from, path, interface, member, from_gvariant(arguments)};
+    state->on_signal(signal);
   }
 
   GDBusConnection* connection_;
