@@ -86,6 +86,27 @@ TEST_F(Run, AssemblesTheApplicationAndRunsTheSetupStepOnce) {
   EXPECT_TRUE(shell->has_window("main"));
 }
 
+TEST_F(Run, TheRememberedZoomComesBeforeThePageSourceAndANewLevelIsRemembered) {
+  RunSettings zoomed = settings();
+  ASSERT_FALSE(zoomed.zoom_file.empty());
+  std::filesystem::create_directories(std::filesystem::path(zoomed.zoom_file).parent_path());
+  testing::write_file(zoomed.zoom_file, "150\n");
+  run(zoomed, loader());
+  settle_first_choice();
+  const auto log = shell->log();
+  const auto zoom = std::find(log.begin(), log.end(), "main.set_zoom_factor 150%");
+  const auto page = std::find_if(log.begin(), log.end(), [](const std::string& e) { return e.starts_with("main.navigate"); });
+  ASSERT_NE(zoom, log.end());
+  EXPECT_LT(zoom, page);
+
+  ASSERT_TRUE(shell->builder->zoom_gesture_handler());
+  shell->builder->zoom_gesture_handler()(*shell->handle()->get_window("main"),
+                                         {shell::ZoomGesture::Kind::Wheel, 120, 0});
+  EXPECT_EQ(shell->log().back(), "main.show_brief_overlay 175%");
+  EXPECT_TRUE(testing::wait_until([&] { return testing::read_file(zoomed.zoom_file) == "175\n"; },
+                                  std::chrono::seconds(5)));
+}
+
 struct StartRow {
   const char* name;
   bool start_hidden;
