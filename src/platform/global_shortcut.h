@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace quillomar::platform {
 
@@ -57,7 +58,7 @@ struct PortalShortcut {
 struct X11KeyChord {
   std::uint32_t keysym;
   std::uint16_t modifiers;
-  std::string name;  // for the user: "Ctrl+Alt+Q"
+  std::string_view name;  // for the user: "Ctrl+Alt+Q"; text that outlives the grab (a literal)
 };
 
 // Grabs chord on the root window of the X display (a DISPLAY value), with and without CapsLock

@@ -170,7 +170,7 @@ class X11KeyGrab : public GlobalShortcut {
       for (xcb_keycode_t code : keycodes_) xcb_ungrab_key(connection, code, root_, XCB_MOD_MASK_ANY);
       xcb_flush(connection);
       report(taken ? ShortcutState::Refused : ShortcutState::Unavailable,
-             taken ? chord.name + " is held by another program: the key that shows and hides the window stays off"
+             taken ? std::string(chord.name) + " is held by another program: the key that shows and hides the window stays off"
                    : "");
       return false;
     }
