@@ -1,6 +1,9 @@
 # SPDX-License-Identifier: MIT
 """Zooming the page: Ctrl and the wheel move it through the zoom steps, the level stays across a
 restart and across the moves between the live and the offline page, and the zoom keys do nothing."""
+import subprocess
+import time
+
 import pytest
 
 from conftest import LIVE_URL, OFFLINE_URL, wait_for
@@ -66,6 +69,28 @@ def test_ctrl_wheel_zooms_in_steps_and_a_restart_keeps_the_level(focused, launch
     again.wait_url(LIVE_URL)
     wait_loaded(again.devtools())
     wait_zoom(again, desktop, wid, 110)
+
+
+def overlay_pixel(desktop, wid, tmp_path):
+    """The colour (r, g, b) on the screen where the level's overlay shows: the top middle of the window."""
+    x, y, width, _ = desktop.geometry(wid)
+    shot = tmp_path / "overlay-check.png"
+    desktop.screenshot(shot)
+    out = subprocess.run(["convert", str(shot), "-crop", f"1x1+{x + width // 2}+{y + 40}", "-depth", "8", "txt:-"],
+                         capture_output=True, text=True, check=True, timeout=30).stdout
+    # "0,0: (255,255,255)  #FFFFFF  white"
+    return tuple(int(v) for v in out.splitlines()[1].split("(")[1].split(")")[0].split(",")[:3])
+
+
+def test_the_level_shows_over_the_page_for_a_moment(focused, desktop, tmp_path):
+    app, wid = focused
+    assert min(overlay_pixel(desktop, wid, tmp_path)) > 200  # the page's white
+    ctrl_wheel(desktop, wid, WHEEL_IN)
+    wait_zoom(app, desktop, wid, 110)
+    wait_for(lambda: max(overlay_pixel(desktop, wid, tmp_path)) < 80, 5, interval=0.2, message="the overlay shown")
+    started = time.monotonic()
+    wait_for(lambda: min(overlay_pixel(desktop, wid, tmp_path)) > 200, 10, interval=0.2, message="the overlay gone")
+    print(f"the overlay went {time.monotonic() - started:.1f}s after it was first seen")
 
 
 def test_the_wheel_stops_at_the_smallest_step(focused, desktop):
