@@ -53,7 +53,11 @@ std::string usage_text() {
          "  --hidden    start with the window hidden in the tray (as at login);\n"
          "              a second launch shows it\n"
          "  -h, --help  print this help and exit\n"
-         "  --version   print the name and version and exit\n";
+         "  --version   print the name and version and exit\n"
+         "\n"
+         "A desktop-wide key shows and focuses the window from anywhere, or hides it when it\n"
+         "has the focus: the one the desktop's dialog confirms where the desktop offers\n"
+         "global shortcuts, else Ctrl+Alt+Q on X11.\n";
 }
 
 std::string version_text() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/run.h"
 
+#include <iostream>
+
 #include "app/command_handler.h"
 #include "app/context_thread.h"
 #include "app/owned_threads.h"
@@ -16,18 +18,35 @@
 #include "shell/backend_loader.h"
 #include "shell/window_lifecycle.h"
 #include "single_instance/guard_check.h"
+#include "zoom/page_zoom.h"
+#include "zoom/zoom_file.h"
 
 namespace quillomar::app {
 
 RunSettings RunSettings::built_in() {
+  const base::xdg::Environment env = base::xdg::Environment::of_process();
   return {std::string(config::kInstanceGuardAddress),
-          base::xdg::runtime_dir(base::xdg::Environment::of_process()).value_or(std::string()),
+          base::xdg::runtime_dir(env).value_or(std::string()),
           single_instance::SocketTables{},
           std::string(config::kPlatformProbeAddress),
           std::string(config::kLiveUrl),
           std::string(config::kOfflineUrl),
-          config::kReconnectInterval};
+          config::kReconnectInterval,
+          false,
+          zoom::zoom_file_path(env).value_or(std::string()),
+          window_key::KeySettings::of_session()};
 }
+
+namespace {
+
+// The page's zoom, read before the event loop starts (one small file) and saved off it.
+std::shared_ptr<zoom::PageZoom> make_page_zoom(const std::string& file) {
+  if (file.empty()) return std::make_shared<zoom::PageZoom>(zoom::kDefaultLevel, nullptr);
+  auto writer = std::make_shared<zoom::ZoomFileWriter>(file);
+  return std::make_shared<zoom::PageZoom>(zoom::read_zoom_level(file), [writer](int level) { writer->save(level); });
+}
+
+}  // namespace
 
 single_instance::GuardSettings RunSettings::guard_settings() const {
   return {guard_address, user_guard_folder, socket_tables};
@@ -59,6 +78,8 @@ void run(const RunSettings& settings, const BackendLoader& load_backend) {
   auto threads = std::make_shared<OwnedThreads>(base::steady_clock());
   threads->claimed_guard = std::move(guard);
 
+  auto page_zoom = make_page_zoom(settings.zoom_file);
+
   std::unique_ptr<shell::Backend> backend = load_backend();
   base::trace_startup("backend loaded");
   shell::Builder builder;
@@ -74,8 +95,17 @@ void run(const RunSettings& settings, const BackendLoader& load_backend) {
                                   const std::shared_ptr<shell::AppHandle>& app) {
         connectivity::on_network_return(app, flags, page_settings);
       })
-      .setup([settings, flags, threads](const std::shared_ptr<shell::AppHandle>& app) {
-        return setup_step(app, settings, flags, threads);
+      .zoom_gesture_handler([page_zoom](shell::Window& window, const shell::ZoomGesture& gesture) {
+        page_zoom->on_gesture(window, gesture);
+      })
+      .setup([settings, flags, threads, page_zoom, key = std::make_shared<std::unique_ptr<window_key::WindowKey>>()](
+                 const std::shared_ptr<shell::AppHandle>& app) {
+        // Before the first page source is chosen, so that page already opens at the level.
+        if (auto window = app->get_window(config::kMainWindowLabel)) page_zoom->apply(*window);
+        shell::Status status = setup_step(app, settings, flags, threads);
+        // Kept by this routine, which the shell keeps while the application runs.
+        if (status) *key = std::make_unique<window_key::WindowKey>(app, window_key::desktop_ways(settings.window_key), std::cerr);
+        return status;
       })
       .settled([](const std::shared_ptr<shell::AppHandle>&) { settled_step(); });
 

@@ -9,6 +9,7 @@
 #include "connectivity/page_settings.h"
 #include "shell/shell.h"
 #include "single_instance/guard_check.h"
+#include "window_key/window_key.h"
 
 namespace quillomar::app {
 
@@ -26,6 +27,10 @@ struct RunSettings {
   std::chrono::milliseconds reconnect_interval;
   // --hidden: the main window starts hidden (minimized on a desktop without a tray).
   bool start_hidden = false;
+  // The file that remembers the page's zoom level ("": none, every start at 100 %).
+  std::string zoom_file;
+  // Where the desktop-wide key that shows and hides the window comes from (nothing set: no key).
+  window_key::KeySettings window_key;
 
   static RunSettings built_in();
   single_instance::GuardSettings guard_settings() const;

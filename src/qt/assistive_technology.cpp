@@ -2,18 +2,10 @@
 #include "qt/assistive_technology.h"
 
 #include <QByteArray>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <utility>
 
 namespace quillomar::shell::qt {
 namespace {
-
-const QString kService = QStringLiteral("org.a11y.Bus");
-const QString kPath = QStringLiteral("/org/a11y/bus");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString kStatus = QStringLiteral("org.a11y.Status");
 
 // The engine's switch for building renderers' accessible trees from their start.
 constexpr char kRendererAccessibility[] = "--force-renderer-accessibility";
@@ -23,18 +15,46 @@ constexpr char kEngineAccessibility[] = "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"
 
 }  // namespace
 
-bool assistive_technology_on(std::chrono::milliseconds time_limit) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return false;
-  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("GetAll"));
-  call << kStatus;
-  // A session without assistive technology may not run the bus at all: asking must not start it.
-  call.setAutoStartService(false);
-  const QDBusMessage reply = bus.call(call, QDBus::Block, int(time_limit.count()));
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
-  const auto status = qdbus_cast<QVariantMap>(reply.arguments().first());
-  return status.value(QStringLiteral("ScreenReaderEnabled")).toBool() ||
-         status.value(QStringLiteral("IsEnabled")).toBool();
+AssistiveTechnology::AssistiveTechnology(std::chrono::milliseconds read_limit, QObject* parent)
+    : QObject(parent), read_limit_(read_limit) {
+  connecting_ = platform::connect_session_bus(read_limit, [this](base::Result<std::shared_ptr<platform::Bus>> bus) {
+    platform::Pending done = std::move(connecting_);
+    if (!bus) {
+      settle();
+      return;
+    }
+    status_ = std::make_unique<platform::AssistiveTechnologyStatus>(
+        bus.value(), read_limit_, [this](bool on) { changed(on); }, [this] { settle(); });
+  });
+}
+
+AssistiveTechnology::~AssistiveTechnology() = default;
+
+void AssistiveTechnology::when_settled(std::function<void()> done) {
+  if (settled_) {
+    done();
+    return;
+  }
+  when_settled_.push_back(std::move(done));
+}
+
+bool AssistiveTechnology::on() const { return status_ && status_->on(); }
+
+bool AssistiveTechnology::engine_starts(std::function<void()> turned_on_late) {
+  turned_on_late_ = std::move(turned_on_late);
+  engine_started_ = true;
+  told_ = on();
+  return told_;
+}
+
+void AssistiveTechnology::changed(bool on) {
+  if (!on || !engine_started_ || std::exchange(told_, true)) return;
+  turned_on_late_();
+}
+
+void AssistiveTechnology::settle() {
+  if (std::exchange(settled_, true)) return;
+  for (auto& done : std::exchange(when_settled_, {})) done();
 }
 
 void prepare_engine_accessibility(bool on) {
@@ -45,23 +65,6 @@ void prepare_engine_accessibility(bool on) {
     if (!flags.isEmpty()) flags += ' ';
     qputenv(kEngineFlags, flags + kRendererAccessibility);
   }
-}
-
-AssistiveTechnologyWatch::AssistiveTechnologyWatch(bool on_at_start, std::chrono::milliseconds time_limit,
-                                                   std::function<void()> turned_on, QObject* parent)
-    : QObject(parent), told_(on_at_start), time_limit_(time_limit), turned_on_(std::move(turned_on)) {
-  if (told_) return;
-  QDBusConnection::sessionBus().connect(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
-                                        SLOT(status_changed(QString, QVariantMap, QStringList)));
-}
-
-void AssistiveTechnologyWatch::status_changed(const QString& interface, const QVariantMap&, const QStringList&) {
-  // The change names one flag; either of the two means on.
-  if (told_ || interface != kStatus || !assistive_technology_on(time_limit_)) return;
-  told_ = true;
-  QDBusConnection::sessionBus().disconnect(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
-                                           SLOT(status_changed(QString, QVariantMap, QStringList)));
-  turned_on_();
 }
 
 }  // namespace quillomar::shell::qt

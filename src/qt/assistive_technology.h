@@ -4,39 +4,53 @@
 #pragma once
 
 #include <QObject>
-#include <QStringList>
-#include <QVariantMap>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/assistive_technology.h"
+#include "platform/dbus.h"
 
 namespace quillomar::shell::qt {
 
-// True when the session's accessibility bus says a screen reader or any assistive technology is
-// on (org.a11y.Status: ScreenReaderEnabled or IsEnabled). Never starts the bus's service; false
-// when the session has none or it does not answer within the time limit.
-bool assistive_technology_on(std::chrono::milliseconds time_limit);
+// Asks the accessibility bus at once, without waiting for it (platform::AssistiveTechnologyStatus:
+// never starts its service; off when there is none or no answer within read_limit), and follows its
+// status. The toolkit's bridge joins the accessibility bus only at the start and the engine takes
+// page accessibility only as it starts, so a screen reader that starts later cannot read this run:
+// the first time the status turns on after the engine started without it, turned_on_late runs (the
+// program tells the user). Event-loop thread; a child of parent.
+class AssistiveTechnology : public QObject {
+  Q_OBJECT
+ public:
+  AssistiveTechnology(std::chrono::milliseconds read_limit, QObject* parent);
+  ~AssistiveTechnology() override;
+
+  // Runs done once the bus has answered or the first read has ended without an answer.
+  void when_settled(std::function<void()> done);
+  // Whether it is on now, as far as known (off until the bus has answered).
+  bool on() const;
+  // The engine starts now with page accessibility as on() says; returns that. turned_on_late is
+  // what runs if it turns on afterwards.
+  bool engine_starts(std::function<void()> turned_on_late);
+
+ private:
+  void changed(bool on);
+  void settle();
+
+  std::chrono::milliseconds read_limit_;
+  std::function<void()> turned_on_late_;
+  platform::Pending connecting_;
+  std::unique_ptr<platform::AssistiveTechnologyStatus> status_;
+  std::vector<std::function<void()>> when_settled_;
+  bool settled_ = false;
+  bool engine_started_ = false;
+  bool told_ = false;
+};
 
 // Before the web engine starts (the first profile), which reads its settings once. With assistive
 // technology on, the engine builds its pages' accessible trees and hands them to the toolkit's
 // accessibility bridge; without, nothing changes and the engine builds none.
 void prepare_engine_accessibility(bool on);
-
-// Follows the bus's status while the program runs. The toolkit's bridge joins the accessibility
-// bus only at the start, so a screen reader that starts later cannot read this run: the first time
-// the status turns on when it was off at the start, turned_on runs (the program tells the user).
-class AssistiveTechnologyWatch : public QObject {
-  Q_OBJECT
- public:
-  AssistiveTechnologyWatch(bool on_at_start, std::chrono::milliseconds time_limit, std::function<void()> turned_on,
-                           QObject* parent);
-
- private slots:
-  void status_changed(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
-
- private:
-  bool told_;
-  std::chrono::milliseconds time_limit_;
-  std::function<void()> turned_on_;
-};
 
 }  // namespace quillomar::shell::qt

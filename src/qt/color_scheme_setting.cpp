@@ -1,38 +1,70 @@
 // SPDX-License-Identifier: MIT
 #include "qt/color_scheme_setting.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QVariant>
+#include <QWebEnginePage>
+#include <utility>
+
+#include "qt/main_window.h"
+#include "qt/page_color_scheme.h"
 
 namespace quillomar::shell::qt {
 namespace {
 
 constexpr char kFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 
-// The portal's Read wraps the value in one variant more than its ReadOne does; both are undone.
-std::optional<std::uint32_t> unwrap(QVariant value) {
-  for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>();
-       ++depth) {
-    value = value.value<QDBusVariant>().variant();
-  }
-  if (value.userType() != QMetaType::UInt) return std::nullopt;
-  return value.toUInt();
-}
-
 }  // namespace
 
-std::optional<std::uint32_t> read_portal_color_scheme(std::chrono::milliseconds timeout) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return std::nullopt;
-  QDBusMessage read = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-      QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-  read << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
-  const QDBusMessage reply = bus.call(read, QDBus::Block, int(timeout.count()));
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-  return unwrap(reply.arguments().first());
+DesktopColorScheme::DesktopColorScheme(std::chrono::milliseconds read_limit, QObject* parent)
+    : QObject(parent), read_limit_(read_limit) {
+  connecting_ = platform::connect_session_bus(read_limit, [this](base::Result<std::shared_ptr<platform::Bus>> bus) {
+    platform::Pending done = std::move(connecting_);
+    if (!bus) {
+      settle();
+      return;
+    }
+    portal_ = std::make_unique<appearance::PortalColorScheme>(
+        bus.value(), read_limit_, appearance::ColorScheme::Light,
+        [this](appearance::ColorScheme scheme) { changed(scheme); }, [this] { settle(); });
+  });
+}
+
+DesktopColorScheme::~DesktopColorScheme() = default;
+
+appearance::ColorScheme DesktopColorScheme::scheme() const {
+  return portal_ ? portal_->current() : appearance::ColorScheme::Light;
+}
+
+void DesktopColorScheme::when_settled(std::function<void()> done) {
+  if (settled_) {
+    done();
+    return;
+  }
+  when_settled_.push_back(std::move(done));
+}
+
+void DesktopColorScheme::settle() {
+  if (std::exchange(settled_, true)) return;
+  for (auto& done : std::exchange(when_settled_, {})) done();
+}
+
+void DesktopColorScheme::add_window(MainWindow* window) {
+  windows_.emplace_back(window);
+  window->set_background(page_background(scheme()));
+}
+
+void DesktopColorScheme::add_page(QWebEnginePage* page, appearance::ColorScheme engine_scheme) {
+  auto* follower = new PageColorScheme(page, engine_scheme);
+  pages_.emplace_back(follower);
+  follower->apply(scheme());
+}
+
+void DesktopColorScheme::changed(appearance::ColorScheme scheme) {
+  for (const auto& window : windows_) {
+    if (window) window->set_background(page_background(scheme));
+  }
+  for (const auto& page : pages_) {
+    if (page) page->apply(scheme);
+  }
 }
 
 void apply_color_scheme(appearance::ColorScheme scheme) {

@@ -13,15 +13,14 @@
 namespace quillomar::shell::qt {
 
 EngineEnvironment prepare_engine_environment(const config::Context& context, appearance::ColorScheme scheme,
-                                             std::chrono::milliseconds accessibility_wait) {
+                                             bool assistive_technology) {
   register_local_scheme(context.local_scheme);
   adopt_desktop_proxy(std::string(config::kLiveUrl));
   apply_color_scheme(scheme);
   EngineEnvironment environment;
   environment.spelling_languages = prepare_spelling(QString::fromStdString(context.identifier),
                                                     QString::fromStdString(context.package.package_name));
-  environment.assistive_technology = assistive_technology_on(accessibility_wait);
-  prepare_engine_accessibility(environment.assistive_technology);
+  prepare_engine_accessibility(assistive_technology);
   return environment;
 }
 

@@ -111,6 +111,14 @@ Result<bool> QtWindow::desktop_has_tray() {
   return query([](MainWindow&) { return QSystemTrayIcon::isSystemTrayAvailable(); });
 }
 
+Status QtWindow::set_zoom_factor(double factor) {
+  return request([factor](MainWindow& w) { w.set_zoom_factor(factor); });
+}
+
+Status QtWindow::show_brief_overlay(std::string text) {
+  return request([text = QString::fromStdString(text)](MainWindow& w) { w.show_brief_overlay(text); });
+}
+
 Status QtWindow::navigate(const config::Url& url) {
   QUrl target(QString::fromStdString(url.text));
   if (!target.isValid()) return Error{"invalid address " + url.text};

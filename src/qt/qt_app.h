@@ -63,6 +63,8 @@ class QtWindow : public Window {
   Result<bool> is_on_page(const config::Url& url) override;
   void check_page_answers(std::chrono::milliseconds deadline, std::function<void(Result<bool>)> done) override;
   Status restart_page(const config::Url& url) override;
+  Status set_zoom_factor(double factor) override;
+  Status show_brief_overlay(std::string text) override;
 
  private:
   template <class Action>

@@ -25,6 +25,7 @@
 #include "qt/assistive_technology.h"
 #include "qt/bridge_endpoint.h"
 #include "qt/color_scheme_setting.h"
+#include "qt/desktop_answers.h"
 #include "qt/desktop_notifications.h"
 #include "qt/load_failures.h"
 #include "qt/download_manager.h"
@@ -62,15 +63,21 @@ constexpr std::chrono::milliseconds kEngineWaitForWindow{1000};
 // How long the setup step waits for the first page's request before it runs all the same.
 constexpr std::chrono::milliseconds kSetupWaitForRequest{1000};
 
-// How long the settings portal may take to say whether the desktop prefers dark. A desktop without
-// the portal answers at once that it has none; one that starts it on demand takes longer.
+// How long the settings portal's first read may take to say whether the desktop prefers dark. A
+// desktop without the portal answers at once that it has none; one that starts it on demand takes
+// longer, and its answer still comes later, as its changes do. Nothing waits for it.
 constexpr std::chrono::milliseconds kPortalWait{1000};
+
+// How long, once the window is on the screen, the engine's start waits (with the event loop
+// running) for the colour scheme and the accessibility status. A scheme that comes later reaches
+// the pages all the same.
+constexpr std::chrono::milliseconds kEngineWaitForDesktopAnswers{500};
 
 // How long the whole icon set, giving back start-up's memory and the settled step wait for the
 // first page load.
 constexpr std::chrono::milliseconds kWaitForFirstLoad{5000};
 
-// How long the start waits for the accessibility bus to say whether a screen reader is on.
+// How long the accessibility bus's first read may take to say whether a screen reader is on.
 constexpr std::chrono::milliseconds kAccessibilityAnswerLimit{500};
 
 // The icon of windows without a parent and without an icon of their own: on macOS the bundle's
@@ -137,6 +144,10 @@ MainWindow* make_window(QtApp& app, const config::Context& context, const config
     WindowEvent event{WindowEvent::Kind::CloseRequested};
     dispatch_window_event(app.builder(), target, event);
     return !event.close_prevented;
+  });
+  window->on_zoom_gesture([&app, label](const ZoomGesture& gesture) {
+    QtWindow target(&app, label);
+    report_zoom_gesture(app.builder(), target, gesture);
   });
   window->setWindowIcon(start_icon(context.default_window_icon));
   place(*window, config);
@@ -224,16 +235,19 @@ class QtBackend : public Backend {
     shell_state_ = std::make_unique<QtApp>(std::move(builder));
     QtApp* app = shell_state_.get();
     app->default_window_icon = context.default_window_icon;
-    // The desktop's light or dark preference, asked once: the windows are filled for it and the
-    // engine gives it to the pages, so the window and its page never disagree.
-    const appearance::ColorScheme scheme = appearance::scheme_from_portal(read_portal_color_scheme(kPortalWait));
-    base::trace_startup("colour scheme read");
+    // The desktop's light or dark preference and whether a screen reader is on, asked at once and
+    // never waited for: the windows are filled for the scheme as far as it is known and follow
+    // its answer and its changes, as the pages do, so the window and its page never disagree.
+    auto* color_scheme = new DesktopColorScheme(kPortalWait, app);
+    auto* assistive_technology = new AssistiveTechnology(kAccessibilityAnswerLimit, app);
+    base::trace_startup("colour scheme and accessibility asked");
     // The windows go on the screen first: the web engine's start takes most of a second, and the
     // user waits for the window, not for the engine.
     std::vector<MainWindow*> windows;
     MainWindow* shown = nullptr;
     for (const auto& config : context.windows) {
-      windows.push_back(make_window(*app, context, config, scheme));
+      windows.push_back(make_window(*app, context, config, color_scheme->scheme()));
+      color_scheme->add_window(windows.back());
       if (!shown && windows.back()->isVisible()) shown = windows.back();
     }
 
@@ -260,24 +274,26 @@ class QtBackend : public Backend {
     DownloadManager* downloads = nullptr;
     bool setup_done = false;
     bool settled_done = false;
-    run_after_first_exposure(shown, [&] {
-      const EngineEnvironment environment =
-          prepare_engine_environment(context, scheme, kAccessibilityAnswerLimit);
+    run_after_first_exposure(shown, [&] { run_after_desktop_answers(*color_scheme, *assistive_technology,
+                                                                    kEngineWaitForDesktopAnswers, [&] {
+      const appearance::ColorScheme scheme = color_scheme->scheme();
+      const bool screen_reader = assistive_technology->engine_starts([user_notices] {
+        user_notices->tell({QObject::tr("Screen reader"),
+                            QObject::tr("Quillomar's pages can be read from its next start: quit it from the tray "
+                                        "menu and start it again."),
+                            false, {}});
+      });
+      const EngineEnvironment environment = prepare_engine_environment(context, scheme, screen_reader);
       profile = make_profile(context, app);
       enable_spelling(profile, environment.spelling_languages);
       profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
         web_notifications->present(std::move(notification));
       });
       downloads = new DownloadManager(profile, context, new UserGestures(app), app, user_notices);
-      new AssistiveTechnologyWatch(environment.assistive_technology, kAccessibilityAnswerLimit, [user_notices] {
-        user_notices->tell({QObject::tr("Screen reader"),
-                            QObject::tr("Quillomar's pages can be read from its next start: quit it from the tray "
-                                        "menu and start it again."),
-                            false, {}});
-      }, app);
       base::trace_startup("web profile made");
       for (std::size_t i = 0; i < windows.size(); ++i) {
         attach_page(windows[i], *app, profile, bridge, permissions, context, context.windows[i]);
+        color_scheme->add_page(windows[i]->view()->page(), scheme);
       }
       // Nothing of the setup step (guard listener, tray, first choice of page) is needed before the
       // window appears or the page's request is on its way, and all of it holds the event loop; the
@@ -307,7 +323,7 @@ class QtBackend : public Backend {
       // Connected after the windows' icons, so it runs after they are given: decoding the set
       // leaves scratch memory free in the heap too.
       if (shown) run_after_first_load(shown->view()->page(), release_startup_memory, kWaitForFirstLoad);
-    }, kEngineWaitForWindow);
+    }); }, kEngineWaitForWindow);
     const int status = QApplication::exec();
     // A start that ends before its first page has loaded still leaves the settled step's files.
     if (setup_done && !std::exchange(settled_done, true)) run_settled_step(app->builder(), handle);

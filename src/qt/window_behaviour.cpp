@@ -14,6 +14,7 @@
 #include "qt/link_clicks.h"
 #include "qt/main_window.h"
 #include "qt/navigation_filter.h"
+#include "qt/page_color_scheme.h"
 #include "qt/web_page.h"
 
 namespace quillomar::shell::qt {
@@ -57,7 +58,9 @@ void install_context_menu(QWebEngineView* view) {
     std::vector<QWebEnginePage::WebAction> dropped = {QWebEnginePage::ViewSource,
                                                       QWebEnginePage::OpenLinkInThisWindow,
                                                       QWebEnginePage::OpenLinkInNewTab};
-    if (!page->devToolsPage()) dropped.push_back(QWebEnginePage::InspectElement);
+    if (!page->devToolsPage() || is_color_scheme_tools(page->devToolsPage())) {
+      dropped.push_back(QWebEnginePage::InspectElement);
+    }
     for (auto action : dropped) menu->removeAction(page->action(action));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (menu->isEmpty()) {

@@ -25,6 +25,11 @@ Builder& Builder::network_return_handler(NetworkReturnHandler handler) {
   return *this;
 }
 
+Builder& Builder::zoom_gesture_handler(ZoomGestureHandler handler) {
+  zoom_gesture_handler_ = std::move(handler);
+  return *this;
+}
+
 Builder& Builder::setup(SetupStep step) {
   setup_ = std::move(step);
   return *this;
@@ -40,6 +45,8 @@ void Window::check_page_answers(std::chrono::milliseconds, std::function<void(Re
   done(Error{"this window shell cannot run page scripts"});
 }
 Status Window::restart_page(const config::Url& url) { return navigate(url); }
+Status Window::set_zoom_factor(double) { return Error{"this window shell cannot zoom pages"}; }
+Status Window::show_brief_overlay(std::string) { return Error{"this window shell has no overlays"}; }
 Status Window::minimize() { return Error{"this window shell cannot minimize windows"}; }
 
 Result<bool> Window::desktop_has_tray() { return Error{"this window shell cannot tell whether the desktop has a tray"}; }
@@ -68,6 +75,10 @@ void report_load_failure(const Builder& builder, Window& window, const std::stri
 
 void report_network_return(const Builder& builder, const std::shared_ptr<AppHandle>& app) {
   if (builder.network_return_handler()) builder.network_return_handler()(app);
+}
+
+void report_zoom_gesture(const Builder& builder, Window& window, const ZoomGesture& gesture) {
+  if (builder.zoom_gesture_handler()) builder.zoom_gesture_handler()(window, gesture);
 }
 
 void run_setup_step(const Builder& builder, const std::shared_ptr<AppHandle>& app) {

@@ -57,6 +57,12 @@ class Window {
   // Ends the web view's page process (a page that no longer answers cannot be navigated away) and
   // loads url in a new one. A shell without it navigates.
   virtual Status restart_page(const config::Url& url);
+  // Sets the zoom factor of the web view's page (1.0: the page's own size), which the window keeps
+  // for every page it shows from then on. A shell without it answers an Error.
+  virtual Status set_zoom_factor(double factor);
+  // Shows text over the page for a moment (about a second and a half), in place of a text still
+  // shown. A shell without it answers an Error.
+  virtual Status show_brief_overlay(std::string text);
 };
 
 // A handle to the running application, cheap to copy (share the pointer), valid on any thread.
@@ -105,6 +111,15 @@ struct Invoke {
   std::shared_ptr<Resolver> resolver;
 };
 
+// A zoom gesture of the user over a window's page: the wheel turned with Ctrl held, or a touchpad
+// pinch (a begin, changes, an end).
+struct ZoomGesture {
+  enum class Kind { Wheel, PinchBegin, Pinch, PinchEnd };
+  Kind kind;
+  int wheel_delta = 0;        // Wheel: eighths of a degree, 120 a notch; positive away from the user
+  double magnification = 0;   // Pinch: the change since the previous report, 0.1 for 10 % larger
+};
+
 // Returns whether it took the call; a call not taken is refused with "Command <name> not found".
 using CommandHandler = std::function<bool(Invoke call)>;
 using WindowEventHandler = std::function<void(Window& window, WindowEvent& event)>;
@@ -112,6 +127,8 @@ using WindowEventHandler = std::function<void(Window& window, WindowEvent& event
 // connection, a reset, a timeout, a name that does not resolve, an HTTP 5xx answer); not for a
 // load the user or a new navigation stopped. On the event-loop thread.
 using LoadFailureHandler = std::function<void(Window& window, const std::string& url)>;
+// A zoom gesture over window's page, on the event-loop thread.
+using ZoomGestureHandler = std::function<void(Window& window, const ZoomGesture& gesture)>;
 // The desktop woke from sleep or its network came back, on the event-loop thread.
 using NetworkReturnHandler = std::function<void(const std::shared_ptr<AppHandle>& app)>;
 // Runs once on the event-loop thread when the configured windows exist; an Error is fatal.
@@ -122,13 +139,14 @@ using SetupStep = std::function<Status(const std::shared_ptr<AppHandle>& app)>;
 using SettledStep = std::function<void(const std::shared_ptr<AppHandle>& app)>;
 
 // What the application registers with the shell before it runs. Starts with the defaults:
-// no command is served, no window-event handler, no load-failure handler, no setup or settled step.
+// no command is served, no window-event handler, no load-failure or zoom handler, no setup or settled step.
 class Builder {
  public:
   Builder& command_handler(CommandHandler handler);
   Builder& window_event_handler(WindowEventHandler handler);
   Builder& load_failure_handler(LoadFailureHandler handler);
   Builder& network_return_handler(NetworkReturnHandler handler);
+  Builder& zoom_gesture_handler(ZoomGestureHandler handler);
   Builder& setup(SetupStep step);
   Builder& settled(SettledStep step);
 
@@ -136,6 +154,7 @@ class Builder {
   const std::vector<WindowEventHandler>& window_event_handlers() const { return window_event_handlers_; }
   const LoadFailureHandler& load_failure_handler() const { return load_failure_handler_; }
   const NetworkReturnHandler& network_return_handler() const { return network_return_handler_; }
+  const ZoomGestureHandler& zoom_gesture_handler() const { return zoom_gesture_handler_; }
   const SetupStep& setup() const { return setup_; }
   const SettledStep& settled() const { return settled_; }
 
@@ -144,6 +163,7 @@ class Builder {
   std::vector<WindowEventHandler> window_event_handlers_;
   LoadFailureHandler load_failure_handler_;
   NetworkReturnHandler network_return_handler_;
+  ZoomGestureHandler zoom_gesture_handler_;
   SetupStep setup_;
   SettledStep settled_;
 };
@@ -165,6 +185,8 @@ void dispatch_window_event(const Builder& builder, Window& window, WindowEvent& 
 void report_load_failure(const Builder& builder, Window& window, const std::string& url);
 // Hands a resume or a network's return to the builder's handler, if it has one.
 void report_network_return(const Builder& builder, const std::shared_ptr<AppHandle>& app);
+// Hands a zoom gesture to the builder's handler, if it has one.
+void report_zoom_gesture(const Builder& builder, Window& window, const ZoomGesture& gesture);
 // Runs the builder's setup step; a failure is fatal: one line on standard error, status 101.
 void run_setup_step(const Builder& builder, const std::shared_ptr<AppHandle>& app);
 // Runs the builder's settled step, if it has one.

@@ -19,6 +19,20 @@ void reveal_main_window(shell::Window& window) {
 
 void hide_main_window(shell::Window& window) { (void)window.hide(); }
 
+void toggle_main_window(shell::Window& window) {
+  shell::Result<bool> visible = window.is_visible();
+  bool focused = false;
+  if (visible && visible.value()) {
+    shell::Result<bool> answer = window.is_focused();
+    focused = answer && answer.value();
+  }
+  if (visible && visible.value() && focused) {
+    hide_main_window(window);
+  } else {
+    reveal_main_window(window);
+  }
+}
+
 namespace {
 bool desktop_lacks_tray(shell::Window& window) {
   const shell::Result<bool> tray = window.desktop_has_tray();

@@ -19,6 +19,11 @@ void reveal_main_window(shell::Window& window);
 // Makes the window invisible without closing it; an error is discarded. Any thread.
 void hide_main_window(shell::Window& window);
 
+// Hides the window when it is shown and has the focus; otherwise (hidden, minimized, or behind
+// other windows) brings it forward with reveal_main_window. A query that fails counts as false.
+// What a tray click and the desktop-wide key do. Any thread.
+void toggle_main_window(shell::Window& window);
+
 // Hides the window into the tray. On a desktop that offers no tray at this moment a hidden window
 // could not be found again, so it is minimized instead and the taskbar brings it back. When the
 // desktop cannot say, it is hidden. Errors are discarded. Any thread.

@@ -16,19 +16,8 @@ void on_tray_event(shell::TrayIcon& tray, const shell::TrayEvent& event) {
   auto window = app->get_window(config::kMainWindowLabel);
   if (!window) return;
 
-  // A failed query counts as false.
-  shell::Result<bool> visible = window->is_visible();
-  bool focused = false;
-  if (visible && visible.value()) {
-    shell::Result<bool> answer = window->is_focused();
-    focused = answer && answer.value();
-  }
-  if (visible && visible.value() && focused) {
-    shell::hide_main_window(*window);
-  } else {
-    // Hidden, minimized, or behind other windows: bring it forward rather than hide it.
-    shell::reveal_main_window(*window);
-  }
+  // Hidden, minimized, or behind other windows: brought forward rather than hidden.
+  shell::toggle_main_window(*window);
 }
 
 }  // namespace quillomar::tray

@@ -367,7 +367,9 @@ class DevTools:
         return json.loads(body)
 
     def targets(self):
-        return [t for t in self._http_json("/json") if t.get("type") == "page"]
+        # A hidden developer tools front end of the program's own (the live colour scheme) is no page.
+        return [t for t in self._http_json("/json")
+                if t.get("type") == "page" and not t.get("url", "").startswith("devtools://")]
 
     def attach(self, timeout=60):
         def first_page():

@@ -15,17 +15,42 @@ from conftest import HERE, LIVE_URL, OFFLINE_URL, _kill, wait_for
 DARK = "matchMedia('(prefers-color-scheme: dark)').matches"
 
 
+class Portal:
+    """The settings portal played on the session bus (desktop_services.py portal)."""
+
+    def __init__(self, proc):
+        self.proc = proc
+
+    def set(self, value):
+        """Changes the desktop's colour scheme as a user does: the value, then SettingChanged. The
+        monotonic time the signal went out."""
+        self.proc.stdin.write(f"set {value}\n")
+        self.proc.stdin.flush()
+        return self.next_time("changed")
+
+    def next_time(self, word):
+        """The monotonic time of the portal's next line that starts with word."""
+        while True:
+            line = self.proc.stdout.readline().split()
+            assert line, "the settings portal ended"
+            if line[0] == word:
+                return float(line[1])
+
+
 @pytest.fixture
 def settings_portal(desktop):
-    """start(value) puts a settings portal answering color-scheme = value on the session bus."""
+    """start(value, delay=0) puts a settings portal answering color-scheme = value on the session bus, each
+    answer delay seconds after the call; returns its Portal."""
     procs = []
 
-    def start(value):
-        proc = subprocess.Popen(["/usr/bin/python3", str(HERE / "desktop_services.py"), "portal", str(value)],
-                                env=desktop.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                                start_new_session=True)
+    def start(value, delay=0):
+        proc = subprocess.Popen(["/usr/bin/python3", str(HERE / "desktop_services.py"), "portal", str(value),
+                                 str(delay)],
+                                env=desktop.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, text=True, start_new_session=True)
         procs.append(proc)
         assert proc.stdout.readline().strip() == "ready", "the settings portal did not start"
+        return Portal(proc)
 
     try:
         yield start
@@ -132,3 +157,61 @@ def test_the_window_before_its_page_is_filled_in_the_desktops_scheme(launch, pla
         x, y, width, height = desktop.geometry(wid)
         subprocess.run(["convert", str(tmp_path / "screen.png"), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
                         str(pathlib.Path(shots) / "window-before-page-dark.png")], check=True, timeout=30)
+
+
+# The page's own record of the scheme it saw, and of each change event of its media query.
+WATCH = ("window.seen = [matchMedia('(prefers-color-scheme: dark)').matches];"
+         "matchMedia('(prefers-color-scheme: dark)').addEventListener('change', e => window.seen.push(e.matches));"
+         "true")
+
+
+@pytest.mark.parametrize("start, switch, dark", [
+    pytest.param(2, 1, True, id="light_to_dark"),
+    pytest.param(1, 0, False, id="dark_to_no_preference"),
+])
+def test_a_live_switch_of_the_desktops_scheme_reaches_the_page(launch, platform, settings_portal, start, switch,
+                                                               dark):
+    """Once the page shows, the desktop switches its scheme: the page's media query follows within a
+    second or so (generously bounded here; bench/color_scheme_switch.py measures it), with its change
+    event, and a page loaded afterwards sees the new scheme from its start."""
+    portal = settings_portal(start)
+    platform.up()
+    app = launch()
+    app.wait_url(LIVE_URL, timeout=60)
+    devtools = app.devtools()
+    loaded(devtools)
+    assert devtools.evaluate(WATCH, await_promise=False) == ("ok", True)
+    assert devtools.evaluate("window.seen[0]", await_promise=False) == ("ok", not dark)
+
+    portal.set(switch)
+    wait_for(lambda: devtools.evaluate(DARK, await_promise=False) == ("ok", dark), 15, interval=0.1,
+             message="the page's prefers-color-scheme to follow the desktop")
+    assert devtools.evaluate("JSON.stringify(window.seen)", await_promise=False) == \
+        ("ok", f"[{str(not dark).lower()},{str(dark).lower()}]"), "one change event, to the new scheme"
+
+    devtools.evaluate("location.reload()", await_promise=False)
+    loaded(devtools)
+    assert devtools.evaluate(DARK, await_promise=False) == ("ok", dark), "a page loaded after the switch"
+
+    # And back: the engine's start scheme is emulated as well as any other.
+    portal.set(start)
+    wait_for(lambda: devtools.evaluate(DARK, await_promise=False) == ("ok", not dark), 15, interval=0.1,
+             message="the page's prefers-color-scheme to follow the desktop back")
+
+
+def test_a_portal_that_is_slow_to_answer_holds_neither_the_window_nor_the_page(launch, platform, settings_portal):
+    """A portal still starting answers 0.8 s after each call. The window is on the screen before that answer
+    (a read that waited for it showed the window only after it), and the page still gets the dark scheme
+    the answer brings."""
+    portal = settings_portal(1, delay=0.8)
+    platform.up()
+    app = launch(extra_env={"QUILLOMAR_STARTUP_TRACE": "1"})
+    answered = portal.next_time("answered")
+    app.wait_url(LIVE_URL, timeout=60)
+    devtools = app.devtools()
+    loaded(devtools)
+    shown = [float(line.split()[1]) for line in app.stderr().splitlines()
+             if line.startswith("quillomar-startup ") and line.endswith(" window shown")]
+    assert shown and shown[0] < answered, f"window shown at {shown}, the portal answered at {answered}"
+    wait_for(lambda: devtools.evaluate(DARK, await_promise=False) == ("ok", True), 15, interval=0.1,
+             message="the page to get the portal's late answer")

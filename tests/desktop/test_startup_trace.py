@@ -11,7 +11,7 @@ STEPS = [
     "backend loaded",
     "context built",
     "application object made",
-    "colour scheme read",
+    "colour scheme and accessibility asked",
     "window made",
     "window shown",
     "page bridge made",

@@ -63,10 +63,13 @@ def test_private_scheme_answers_not_found(launch, address):
         20, message="the not-found error page")
 
 
-def test_zoom_shortcuts_are_off(launch, platform, desktop):
+def test_zoom_shortcuts_are_off_and_ctrl_wheel_zooms_by_steps(launch, platform, desktop):
     _, devtools, wid = open_live_page(launch, platform)
     desktop.x("xdotool", "mousemove", "--window", str(wid), "600", "400")
     desktop.x("xdotool", "key", "--window", str(wid), "ctrl+plus", "ctrl+equal", "ctrl+minus")
-    desktop.x("xdotool", "keydown", "ctrl", "click", "4", "click", "4", "click", "5", "keyup", "ctrl")
     time.sleep(1)  # a zoom, had it happened, reaches the page by now
     assert devtools.evaluate("window.devicePixelRatio", await_promise=False) == ("ok", 1)
+    # Two notches in and one out: one step above 100 %, the program's own steps, not the engine's.
+    desktop.x("xdotool", "keydown", "ctrl", "click", "4", "click", "4", "click", "5", "keyup", "ctrl")
+    wait_for(lambda: abs(devtools.evaluate("window.devicePixelRatio", await_promise=False)[1] - 1.1) < 0.001, 20,
+             message="the page at 110%")

@@ -63,6 +63,14 @@ class FakeWindow : public shell::Window {
   }
   shell::Status restart_page(const config::Url& url) override { return load(url, ".restart_page "); }
   shell::Status navigate(const config::Url& url) override { return load(url, ".navigate "); }
+  shell::Status set_zoom_factor(double factor) override {
+    // Whole percentages, so a log entry reads "main.set_zoom_factor 110%".
+    return request("set_zoom_factor " + std::to_string(static_cast<int>(factor * 100 + 0.5)) + "%",
+                   [factor](FakeWindowState& s) { s.zoom_factor = factor; });
+  }
+  shell::Status show_brief_overlay(std::string text) override {
+    return request("show_brief_overlay " + text, [](FakeWindowState&) {});
+  }
 
  private:
   shell::Status load(const config::Url& url, const char* how) {

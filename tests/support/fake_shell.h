@@ -21,6 +21,7 @@ struct FakeWindowState {
   bool minimized = false;
   bool focused = true;
   std::string url;
+  double zoom_factor = 1.0;
 };
 
 class FakeShell : public std::enable_shared_from_this<FakeShell> {

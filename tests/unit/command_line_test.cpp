@@ -98,6 +98,7 @@ TEST(Usage, NamesTheProgramAndEveryOption) {
   for (const char* option : {"--hidden", "-h, --help", "--version"}) {
     EXPECT_NE(usage.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
+  EXPECT_NE(usage.find("Ctrl+Alt+Q"), std::string::npos) << "the desktop-wide key";
 }
 
 TEST(Arguments, SkipTheProgramName) {

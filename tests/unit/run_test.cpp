@@ -53,6 +53,8 @@ class Run : public ::testing::Test {
     settings.guard_address = testing::loopback_address(guard_port);
     settings.user_guard_folder = "";
     settings.probe_address = platform.address();
+    // No desktop-wide key: the test's desktop is not the user's.
+    settings.window_key = {};
     return settings;
   }
 
@@ -82,6 +84,27 @@ TEST_F(Run, AssemblesTheApplicationAndRunsTheSetupStepOnce) {
   EXPECT_EQ(shell->window_state("main").url, config::kLiveUrl);
   EXPECT_FALSE(shell->request_close(*shell->builder, "main"));
   EXPECT_TRUE(shell->has_window("main"));
+}
+
+TEST_F(Run, TheRememberedZoomComesBeforeThePageSourceAndANewLevelIsRemembered) {
+  RunSettings zoomed = settings();
+  ASSERT_FALSE(zoomed.zoom_file.empty());
+  std::filesystem::create_directories(std::filesystem::path(zoomed.zoom_file).parent_path());
+  testing::write_file(zoomed.zoom_file, "150\n");
+  run(zoomed, loader());
+  settle_first_choice();
+  const auto log = shell->log();
+  const auto zoom = std::find(log.begin(), log.end(), "main.set_zoom_factor 150%");
+  const auto page = std::find_if(log.begin(), log.end(), [](const std::string& e) { return e.starts_with("main.navigate"); });
+  ASSERT_NE(zoom, log.end());
+  EXPECT_LT(zoom, page);
+
+  ASSERT_TRUE(shell->builder->zoom_gesture_handler());
+  shell->builder->zoom_gesture_handler()(*shell->handle()->get_window("main"),
+                                         {shell::ZoomGesture::Kind::Wheel, 120, 0});
+  EXPECT_EQ(shell->log().back(), "main.show_brief_overlay 175%");
+  EXPECT_TRUE(testing::wait_until([&] { return testing::read_file(zoomed.zoom_file) == "175\n"; },
+                                  std::chrono::seconds(5)));
 }
 
 struct StartRow {

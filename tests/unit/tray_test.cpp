@@ -45,6 +45,7 @@ class Tray : public ::testing::Test {
     app::RunSettings s = app::RunSettings::built_in();
     s.guard_address = testing::loopback_address(guard_port);
     s.probe_address = platform.address();
+    s.window_key = {};  // no desktop-wide key from the test's desktop
     return s;
   }();
   connectivity::PageSettings page_settings = settings.page_settings();

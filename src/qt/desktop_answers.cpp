@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#include "qt/desktop_answers.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <memory>
+
+#include "qt/assistive_technology.h"
+#include "qt/color_scheme_setting.h"
+
+namespace quillomar::shell::qt {
+
+void run_after_desktop_answers(DesktopColorScheme& scheme, AssistiveTechnology& assistive,
+                               std::chrono::milliseconds limit, std::function<void()> start) {
+  struct Wait {
+    int missing = 2;
+    std::function<void()> start;
+    void run() {
+      if (auto task = std::exchange(start, nullptr)) task();
+    }
+  };
+  auto wait = std::make_shared<Wait>();
+  wait->start = std::move(start);
+  auto one_more = [wait] {
+    if (--wait->missing == 0) wait->run();
+  };
+  QTimer::singleShot(limit, qApp, [wait] { wait->run(); });
+  scheme.when_settled(one_more);
+  assistive.when_settled(one_more);
+}
+
+}  // namespace quillomar::shell::qt
