@@ -7,8 +7,7 @@ bool may_use_clipboard(const DocumentRecord& record, WindowState window, Time no
   return window.visible && window.focused && record.pressed_within(now);
 }
 
-DownloadStart decide_download(DocumentRecord& record, bool engine, Time now) {
-  if (engine) return DownloadStart::kSave;
+DownloadStart decide_download(DocumentRecord& record, Time now) {
   return record.take_press(now) ? DownloadStart::kSave : DownloadStart::kAsk;
 }
 

@@ -25,9 +25,8 @@ enum class DownloadStart {
   kAsk,   // ask the user first
 };
 
-// A download of the view's document is saved without a question only right after a press of the
-// user in a platform document, one download per press; every other one is asked about. engine:
-// the request came from the engine itself (no page), as for a retry the program asked for.
-DownloadStart decide_download(DocumentRecord& record, bool engine, Time now);
+// A download of the view's page is saved without a question only right after a press of the user
+// in a platform document, one download per press; every other one is asked about.
+DownloadStart decide_download(DocumentRecord& record, Time now);
 
 }  // namespace quillomar::documents

@@ -17,11 +17,12 @@ class QWebEngineProfile;
 
 namespace quillomar::shell::qt {
 
-class UserGestures;
+class DownloadQuestions;
 class UserNotices;
 
-// Accepts each download request of profile that a platform page made, or another page made upon
-// a press of the user in it (gestures): the suggested name made safe and numbered past existing
+// Accepts each download request of profile that the page's document record lets start at once
+// (documents::decide_download: right after a press of the user in a platform document), or that
+// the user allowed when asked (DownloadQuestions): the suggested name made safe and numbered past existing
 // files, written as "<name>.part" while it runs and renamed to its name when it is complete (the
 // engine itself writes "<name>.part.download" until then, and "<name>.part.kept" is a second link to
 // that file while bytes come in). Other requests are refused. Nothing
@@ -33,8 +34,7 @@ class DownloadManager : public QObject {
   Q_OBJECT
  public:
   // context outlives the manager.
-  DownloadManager(QWebEngineProfile* profile, const config::Context& context, UserGestures* gestures, QObject* app,
-                  UserNotices* notices);
+  DownloadManager(QWebEngineProfile* profile, const config::Context& context, QObject* app, UserNotices* notices);
   // Cancels running downloads and removes their partial files; no notices. Called at quit.
   void cancel_all();
 
@@ -48,7 +48,7 @@ class DownloadManager : public QObject {
   };
 
   void start(QWebEngineDownloadRequest* request);
-  bool started_by_user(const QWebEngineDownloadRequest& request) const;
+  bool may_start(const QWebEngineDownloadRequest& request) const;
   void follow(QWebEngineDownloadRequest* request);
   void watch(QWebEngineDownloadRequest* request);
   void finish(QWebEngineDownloadRequest* request);
@@ -59,9 +59,9 @@ class DownloadManager : public QObject {
   QString partial_path(const Running& download) const;
 
   const config::Context& context_;
-  UserGestures* gestures_;
   QObject* app_;
   UserNotices* notices_;
+  DownloadQuestions* questions_;
   // By download id: the engine resumes an interrupted download (a dropped connection) by asking
   // again with a new request of the same id, which keeps its name.
   std::map<quint32, Running> running_;

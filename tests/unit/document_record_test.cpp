@@ -170,18 +170,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, ClipboardTable,
 TEST(DecideDownload, SavesOnePerPressOfThePlatformDocumentAndAsksOtherwise) {
   DocumentRecord record(context());
   record.committed({config::PageAddress(kLive)});
-  EXPECT_EQ(decide_download(record, false, at(50)), DownloadStart::kAsk);
+  EXPECT_EQ(decide_download(record, at(50)), DownloadStart::kAsk);
   record.input_delivered(at(100));
   record.pressed_in_document(at(110));
-  EXPECT_EQ(decide_download(record, false, at(200)), DownloadStart::kSave);
-  EXPECT_EQ(decide_download(record, false, at(210)), DownloadStart::kAsk);
-  // The engine's own requests (no page) are the program's.
-  EXPECT_EQ(decide_download(record, true, at(220)), DownloadStart::kSave);
+  EXPECT_EQ(decide_download(record, at(200)), DownloadStart::kSave);
+  EXPECT_EQ(decide_download(record, at(210)), DownloadStart::kAsk);
 
   record.committed({config::PageAddress(kIdentityProvider)});
   record.input_delivered(at(300));
   record.pressed_in_document(at(310));
-  EXPECT_EQ(decide_download(record, false, at(320)), DownloadStart::kAsk);
+  EXPECT_EQ(decide_download(record, at(320)), DownloadStart::kAsk);
 }
 
 }  // namespace
