@@ -29,8 +29,9 @@ void DocumentRecord::input_delivered(Time time) { delivered_ = time; }
 
 void DocumentRecord::pressed_in_document(Time time) {
   if (!delivered_ || time < *delivered_ || time - *delivered_ > kPressNoteDelay) return;
+  // The press's lifetime runs from the moment the user pressed.
+  if (document_.serial != 0) pressed_ = *delivered_;
   delivered_.reset();
-  if (document_.serial != 0) pressed_ = time;
 }
 
 void DocumentRecord::gone() { replace(Document{}); }

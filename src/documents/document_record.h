@@ -26,7 +26,7 @@ inline constexpr std::chrono::milliseconds kPressLifetime{5000};
 // How long after the desktop delivered a press to the view the shown document's own note of that
 // press may come (the press goes through the engine's input handling first). A note without such
 // a press before it (a script's or a remote debugger's input) is no press.
-inline constexpr std::chrono::milliseconds kPressNoteDelay{1000};
+inline constexpr std::chrono::milliseconds kPressNoteDelay{2000};
 
 // The document a view shows.
 struct Document {

@@ -86,13 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"PressInThePlatformDocument", {{commit(kLive)}, press(100)}, 200, true, true},
         Row{"PressInTheApplicationsOwnPage", {{commit(kLocal)}, press(100)}, 200, true, true},
         Row{"PressOfAnotherPlatformHost", {{commit(kOtherPlatformHost)}, press(100)}, 200, true, true},
-        Row{"PressLastsItsLifetime", {{commit(kLive)}, press(100)}, 100 + 20 + 5000, true, true},
-        Row{"PressEndsAfterItsLifetime", {{commit(kLive)}, press(100)}, 100 + 20 + 5001, true, false},
+        Row{"PressLastsItsLifetime", {{commit(kLive)}, press(100)}, 100 + 5000, true, true},
+        Row{"PressEndsAfterItsLifetime", {{commit(kLive)}, press(100)}, 100 + 5001, true, false},
         Row{"PressAskedAboutBeforeItCame", {{commit(kLive)}, press(1000)}, 500, true, false},
         Row{"PressInAnotherSitesDocument", {{commit(kIdentityProvider)}, press(100)}, 200, false, false},
         // A script's or a remote debugger's input reaches the document, not the desktop's queue.
         Row{"NoteWithoutADeliveredPress", {{commit(kLive), {Step::kNote, nullptr, 100}}}, 200, true, false},
-        Row{"NoteLongAfterTheDeliveredPress", {{commit(kLive)}, press(100, 1001)}, 1200, true, false},
+        Row{"NoteLongAfterTheDeliveredPress", {{commit(kLive)}, press(100, int(kPressNoteDelay.count()) + 1)}, 2200, true, false},
+        Row{"NoteAtTheEndOfItsDelay", {{commit(kLive)}, press(100, int(kPressNoteDelay.count()))}, 2200, true, true},
+        Row{"LifetimeRunsFromThePressNotFromItsNote", {{commit(kLive)}, press(100, 1000)}, 100 + 5001, true, false},
         // The desktop's press went into a frame of another document: the shown one never notes it.
         Row{"PressThatTheDocumentNeverNoted", {{commit(kLive), {Step::kInput, nullptr, 100}}}, 200, true, false},
         Row{"OnePressNotedTwiceCountsOnce",
