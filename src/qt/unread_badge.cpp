@@ -67,13 +67,18 @@ UnreadBadge::UnreadBadge(WebPage* page, DocumentWatch* documents, QString deskto
   // A load that starts on another site (an identity provider's sign-in) may end on the platform,
   // and one that starts on the platform may end elsewhere: the committed document decides, and
   // leaving the platform's documents takes the count at once.
-  connect(documents, &DocumentWatch::document_changed, this,
-          [this](bool platform) { update(unread_.document_started(platform)); });
-  connect(page, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
-    // A document without a title (yet) has its address reported as its title.
-    if (unread::is_address_title(title.toStdString(), page_->url().toString().toStdString())) return;
-    update(unread_.title_changed(title.toStdString()));
+  connect(documents, &DocumentWatch::document_changed, this, [this](bool platform) {
+    update(unread_.document_started(platform));
+    // The engine may tell the new document's title before the document tells of itself.
+    if (platform) on_title(page_->title());
   });
+  connect(page, &QWebEnginePage::titleChanged, this, &UnreadBadge::on_title);
+}
+
+void UnreadBadge::on_title(const QString& title) {
+  // A document without a title (yet) has its address reported as its title.
+  if (unread::is_address_title(title.toStdString(), page_->url().toString().toStdString())) return;
+  update(unread_.title_changed(title.toStdString()));
 }
 
 void UnreadBadge::set_tray(QSystemTrayIcon* tray, const QIcon& image) {

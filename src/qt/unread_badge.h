@@ -38,6 +38,7 @@ class UnreadBadge : public QObject {
   void apply();
   void apply_to_tray();
   bool on_console_message(const QString& message);
+  void on_title(const QString& title);
 
   WebPage* page_;
   DocumentWatch* documents_;
