@@ -306,6 +306,13 @@ def test_clipboard_from_the_live_page_upon_the_users_click_only(launch, platform
     # The copy button keeps working, click after click.
     assert press_copy(app, wid, devtools, "copied again") == "written"
     wait_for(lambda: _clipboard(app) == "copied again", 20, message="the X clipboard")
+    # A key press counts as a click does: Enter on the focused button.
+    devtools.evaluate("document.getElementById('copy').dataset.text = 'copied by a key'; window.copied = null;"
+                      " document.getElementById('copy').focus(); true", await_promise=False)
+    app.desktop.x("xdotool", "key", "Return")
+    assert wait_for(lambda: devtools.evaluate("window.copied", await_promise=False)[1], 20,
+                    message="the copy") == "written"
+    wait_for(lambda: _clipboard(app) == "copied by a key", 20, message="the X clipboard")
 
     owner = ClipboardOwner(app, "pasted into the live page")
     try:
@@ -343,6 +350,30 @@ def _press_then_hide(app, wid, devtools):
     hide_window(app, wid)
 
 
+# Another program's window, which takes the focus from the app's when activated.
+OTHER_PROGRAM = """
+import time
+from Xlib import X, display
+d = display.Display()
+w = d.screen().root.create_window(0, 0, 300, 200, 0, X.CopyFromParent)
+w.set_wm_name('Other program')
+w.map()
+d.sync()
+print(w.id, flush=True)
+time.sleep(120)
+"""
+
+
+def _press_then_another_window_focused(app, wid, devtools):
+    other = subprocess.Popen(["/usr/bin/python3", "-c", OTHER_PROGRAM], env=app.env, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+    other_wid = other.stdout.readline().strip()
+    x_click(app, wid, devtools, "#idle")
+    app.desktop.x("xdotool", "windowactivate", "--sync", other_wid, check=False)
+    wait_for(lambda: not app.desktop.is_focused(wid), 20, message="the other window focused")
+    return other
+
+
 def _press_in_a_frame_of_another_site(app, wid, devtools):
     frame = "https://outside.example/frame?body=" + urllib.parse.quote(
         "<button id=b style='position:fixed;inset:0' onclick='window.pressed=1'>frame</button>")
@@ -357,13 +388,15 @@ def _press_in_a_frame_of_another_site(app, wid, devtools):
     x_click(app, wid, devtools, "#frame")
 
 
-# What comes before a script of the live page uses the clipboard. Whatever the DevTools input
-# carries (evaluate marks each evaluation a user gesture), none of these is a press of the user
-# in the live page's document, in a shown, focused window, a moment ago.
+# What comes before a script of the live page uses the clipboard (each step answers a program it
+# started, or None). Whatever the DevTools input carries (evaluate marks each evaluation a user
+# gesture), none of these is a press of the user in the live page's document, in a shown, focused
+# window, a moment ago.
 @pytest.mark.parametrize("before", [
     pytest.param(_no_press, id="no_press"),
     pytest.param(_press_long_ago, id="a_press_six_seconds_ago"),
     pytest.param(_press_then_hide, id="a_press_then_the_window_hidden"),
+    pytest.param(_press_then_another_window_focused, id="a_press_then_another_window_focused"),
     pytest.param(_press_in_a_frame_of_another_site, id="a_press_in_a_frame_of_another_site"),
 ])
 def test_a_script_gets_no_clipboard_without_a_fresh_press_of_the_user(launch, platform, before):
@@ -371,12 +404,15 @@ def test_a_script_gets_no_clipboard_without_a_fresh_press_of_the_user(launch, pl
     devtools.evaluate("document.body.insertAdjacentHTML('beforeend', \"<p id=idle style='position:fixed;"
                       "left:0;top:260px;width:200px;height:40px'>text</p>\"); true", await_promise=False)
     owner = ClipboardOwner(app, "a secret the user copied")
+    started = None  # a program the step started, if any
     try:
-        before(app, wid, devtools)
+        started = before(app, wid, devtools)
         assert _script_uses_the_clipboard(devtools) == ("ok", ["NotAllowedError", "NotAllowedError"])
         assert _clipboard(app) == "a secret the user copied"
     finally:
         owner.stop()
+        if started is not None:
+            _kill(started)
 
 
 # Another program that takes the clipboard and never hands its contents over.
