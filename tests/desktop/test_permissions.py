@@ -415,6 +415,22 @@ def test_a_script_gets_no_clipboard_without_a_fresh_press_of_the_user(launch, pl
             _kill(started)
 
 
+def test_a_paste_of_a_large_text_that_comes_in_parts(launch, platform):
+    app, wid, devtools = live_page_in_focused_window(launch, platform)
+    add_clipboard_buttons(devtools)
+    # Far beyond what one X request carries: the owner hands it over in parts (INCR).
+    text = "".join(f"line {i} of a long paste, with ü and €\n" for i in range(40000))
+    owner = ClipboardOwner(app, text)
+    try:
+        devtools.evaluate("window.pasted = null", await_promise=False)
+        x_click(app, wid, devtools, "#paste")
+        wait_for(lambda: devtools.evaluate("window.pasted !== null", await_promise=False)[1], 30,
+                 message="the paste")
+        assert devtools.evaluate("window.pasted", await_promise=False) == ("ok", text)
+    finally:
+        owner.stop()
+
+
 # Another program that takes the clipboard and never hands its contents over.
 SILENT_OWNER = """
 import sys, time
