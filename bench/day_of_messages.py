@@ -8,7 +8,9 @@ platform, recording notification service and DevTools).
 
 QUILLOMAR_DAY_SCALE (default 0.1) scales the page work, which at 1 is: 20,000 messages added to the chat (the page keeps the last 200 in view),
 5,000 notifications shown, half of them clicked at the notification service and half closed by the
-page, 2,000 title changes with an unread count, 200 downloads of 64 KiB. At the start (after the
+page, 2,000 title changes with an unread count, 200 downloads of 64 KiB (in the program each one a real
+click of the user on a link, as it saves no download that no press stands behind; the viewer's page
+starts them itself). At the start (after the
 load), in the middle and at the end it prints: the distinct physical pages of the process tree, the
 own process's heap (the [heap] mapping and all anonymous memory) and its open descriptors. The
 program's goal: its own process grows by at most 2 MiB and 0 descriptors beyond the viewer's growth.
@@ -97,15 +99,30 @@ def line(name, when, f):
             f"heap {f['heap']:6.1f} MiB   descriptors {f['fds']:4d}")
 
 
-def run_day(name, pid, devtools, service, scale, settle):
+# A link over the whole page that saves 64 KiB as NAME and goes once it is clicked.
+DOWNLOAD_LINK = """(() => { const a = document.createElement('a');
+  a.href = URL.createObjectURL(new Blob([new Uint8Array(65536)])); a.download = NAME;
+  a.style.cssText = 'position:fixed;inset:0;display:block;z-index:2147483647';
+  a.addEventListener('click', () => setTimeout(() => { a.remove(); URL.revokeObjectURL(a.href); }, 5000));
+  document.body.append(a); return true; })()"""
+
+
+def run_day(name, pid, devtools, service, scale, settle, click=None):
+    """click: the user's real click in the window, for a program that saves only the downloads the
+    user clicks for; without it the page's script starts them."""
     part = {k: max(1, int(v * scale / 2)) for k, v in FULL_DAY.items()}
     time.sleep(settle)
     seen = {"start": figures(pid)}
     print(line(name, "start", seen["start"]), flush=True)
     clicked = 0
     for half in ("middle", "end"):
-        status, value = devtools.evaluate(WORK.replace("PART", json.dumps(part)), timeout=1800)
+        script_part = dict(part, downloads=0) if click else part
+        status, value = devtools.evaluate(WORK.replace("PART", json.dumps(script_part)), timeout=1800)
         assert status == "ok", value
+        for i in range(part["downloads"] if click else 0):
+            devtools.evaluate(DOWNLOAD_LINK.replace("NAME", json.dumps(f"day-{half}-{i}.bin")), await_promise=False)
+            click()
+            time.sleep(0.02)
         if service is not None:
             # The user clicks every other notice the service was asked to show.
             shown = [c["id"] for c in service.calls("Notify") if c["summary"].startswith("message ")]
@@ -136,7 +153,11 @@ def test_a_day_of_messages(launch, platform, notification_service, netns, deskto
     devtools = app.devtools()
     wait_loaded(devtools)
     devtools.evaluate("Notification.requestPermission()", timeout=60)
-    mine = run_day("quillomar-desktop", app.pid, devtools, notification_service, scale, settle)
+    wid = app.window()
+
+    def click():
+        desktop.x("xdotool", "mousemove", "--window", str(wid), "200", "200", "click", "1")
+    mine = run_day("quillomar-desktop", app.pid, devtools, notification_service, scale, settle, click)
     app.stop()
 
     viewer = start_viewer(netns, desktop, make_home(tmp_path, certs), 9299)

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWebChannel>
-#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -14,6 +13,9 @@
 #include "base/json.h"
 #include "bridge/bridge_script.h"
 #include "permissions/permission_policy.h"
+#include "documents/user_activation.h"
+#include "qt/clipboard_text.h"
+#include "qt/document_watch.h"
 #include "qt/gui_thread.h"
 #include "qt/page_address.h"
 #include "qt/qt_app.h"
@@ -24,18 +26,9 @@ namespace {
 constexpr bridge::BridgeChannel kChannel{"quillomar_bridge", "call",           "answered",       "opened",
                                  "delivered",        "read_clipboard", "write_clipboard"};
 constexpr char kClipboardRefused[] = "The clipboard is available to the platform's pages only";
-
-// The addresses the web engine gives for the calling document. The page's url() moves ahead to
-// the address of a new navigation as soon as it starts, and its history's current item moves to
-// the target of a back or forward navigation before that commits; when the two differ a
-// navigation is under way and the call is held to both.
-std::vector<config::PageAddress> page_addresses(QWebEnginePage* page) {
-  const QWebEngineHistoryItem current = page->history()->currentItem();
-  config::PageAddress committed = current.isValid() ? page_address(current.url()) : config::PageAddress();
-  config::PageAddress shown = page_address(page->url());
-  if (committed == shown) return {committed};
-  return {committed, shown};
-}
+constexpr char kClipboardWithoutPress[] =
+    "The clipboard is available only right after a click or key press in the page, in a focused window";
+constexpr char kClipboardUnread[] = "The clipboard's owner did not hand over its text";
 
 }  // namespace
 
@@ -44,7 +37,7 @@ BridgeEndpoint::BridgeEndpoint(QtApp* app, commands::PageBridge& bridge, QWebEng
 
 void BridgeEndpoint::call(const QString& key, const QString& id, const QString& command,
                           const QString& arguments_json) {
-  commands::PageCall call{key.toStdString(), command.toStdString(), arguments_json.toStdString(), page_addresses(page_),
+  commands::PageCall call{key.toStdString(), command.toStdString(), arguments_json.toStdString(), page_addresses(*page_),
                 commands::CallSource{window_label_, window_label_, id.section(':', 0, 0).toStdString()}};
   QPointer<BridgeEndpoint> self(this);
   bridge_.receive(std::move(call), [app = app_, self, id](bool ok, std::string payload) {
@@ -56,34 +49,46 @@ void BridgeEndpoint::call(const QString& key, const QString& id, const QString& 
 
 void BridgeEndpoint::opened(const QString& key, const QString& document) {
   bridge_.document_opened(key.toStdString(), commands::CallSource{window_label_, window_label_, document.toStdString()},
-                          page_addresses(page_));
+                          page_addresses(*page_));
 }
 
-std::optional<bool> BridgeEndpoint::clipboard_allowed(const QString& key, const QString& id) {
+std::optional<QString> BridgeEndpoint::clipboard_refusal(const QString& key, const QString& id) {
   const commands::CallSource source{window_label_, window_label_, id.section(':', 0, 0).toStdString()};
-  const auto addresses = bridge_.caller_addresses(key.toStdString(), source, page_addresses(page_));
+  const auto addresses = bridge_.caller_addresses(key.toStdString(), source, page_addresses(*page_));
   if (!addresses) return std::nullopt;
-  return !addresses->empty() && std::all_of(addresses->begin(), addresses->end(), [this](const auto& address) {
+  const bool platform = !addresses->empty() && std::all_of(addresses->begin(), addresses->end(), [this](const auto& address) {
     return permissions::is_application_or_platform_page(address, bridge_.context());
   });
+  if (!platform) return QString::fromLatin1(kClipboardRefused);
+  const DocumentWatch* documents = DocumentWatch::of(page_);
+  if (!documents ||
+      !documents::may_use_clipboard(documents->record(), documents->window_state(), documents::Clock::now())) {
+    return QString::fromLatin1(kClipboardWithoutPress);
+  }
+  return QString();
 }
 
 void BridgeEndpoint::read_clipboard(const QString& key, const QString& id) {
-  const auto allowed = clipboard_allowed(key, id);
-  if (!allowed) return;
-  if (!*allowed) {
-    emit answered(id, false, QString::fromLatin1(kClipboardRefused));
+  const auto refusal = clipboard_refusal(key, id);
+  if (!refusal) return;
+  if (!refusal->isEmpty()) {
+    emit answered(id, false, *refusal);
     return;
   }
-  const std::string text = QGuiApplication::clipboard()->text().toStdString();
-  emit answered(id, true, QString::fromStdString(json::quote(text)));
+  read_clipboard_text(this, [this, id](const std::optional<QString>& text) {
+    if (!text) {
+      emit answered(id, false, QString::fromLatin1(kClipboardUnread));
+      return;
+    }
+    emit answered(id, true, QString::fromStdString(json::quote(text->toStdString())));
+  });
 }
 
 void BridgeEndpoint::write_clipboard(const QString& key, const QString& id, const QString& text) {
-  const auto allowed = clipboard_allowed(key, id);
-  if (!allowed) return;
-  if (!*allowed) {
-    emit answered(id, false, QString::fromLatin1(kClipboardRefused));
+  const auto refusal = clipboard_refusal(key, id);
+  if (!refusal) return;
+  if (!refusal->isEmpty()) {
+    emit answered(id, false, *refusal);
     return;
   }
   QGuiApplication::clipboard()->setText(text);

@@ -28,7 +28,10 @@ class BridgeEndpoint : public QObject {
   // Called by the bridge script of a new document before any call.
   Q_INVOKABLE void opened(const QString& key, const QString& document);
   // The document's clipboard requests, answered like calls (the text as a JSON string; null),
-  // served only when every address the document is held to is a platform page.
+  // served only when every address the document is held to is a platform page, its window is
+  // visible and focused, and the user pressed in that document shortly before (the page's
+  // document record); otherwise refused, which the page sees as a NotAllowedError. A read waits
+  // for the clipboard's owner without holding the event loop.
   Q_INVOKABLE void read_clipboard(const QString& key, const QString& id);
   Q_INVOKABLE void write_clipboard(const QString& key, const QString& id, const QString& text);
 
@@ -39,8 +42,9 @@ class BridgeEndpoint : public QObject {
   void delivered(const QString& document, double handler, const QString& payload);
 
  private:
-  // Whether the document behind call id may use the clipboard; nothing for a dropped request.
-  std::optional<bool> clipboard_allowed(const QString& key, const QString& id);
+  // Whether the document behind call id may use the clipboard now; nothing for a dropped request.
+  // An empty text when it may, the refusal's text when it may not.
+  std::optional<QString> clipboard_refusal(const QString& key, const QString& id);
 
   QtApp* app_;
   commands::PageBridge& bridge_;

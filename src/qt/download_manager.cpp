@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "documents/user_activation.h"
 #include "downloads/download_directory.h"
 #include "downloads/download_files.h"
 #include "downloads/download_name.h"
 #include "downloads/download_opening.h"
 #include "downloads/kept_part.h"
-#include "permissions/permission_policy.h"
+#include "qt/document_watch.h"
 #include "qt/download_continuation.h"
-#include "qt/page_address.h"
+#include "qt/download_question.h"
 #include "qt/profile_cookie_jar.h"
-#include "qt/user_gestures.h"
 #include "qt/user_notice.h"
 
 namespace quillomar::shell::qt {
@@ -94,13 +94,13 @@ QString failure_reason(const QWebEngineDownloadRequest& request) {
 
 }  // namespace
 
-DownloadManager::DownloadManager(QWebEngineProfile* profile, const config::Context& context, UserGestures* gestures,
-                                 QObject* app, UserNotices* notices)
+DownloadManager::DownloadManager(QWebEngineProfile* profile, const config::Context& context, QObject* app,
+                                 UserNotices* notices)
     : QObject(app),
       context_(context),
-      gestures_(gestures),
       app_(app),
       notices_(notices),
+      questions_(new DownloadQuestions(this)),
       unfinished_(downloads::unfinished_record_path(base::xdg::Environment::of_process())),
       profile_(profile) {
   connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadManager::start);
@@ -136,7 +136,8 @@ void DownloadManager::start(QWebEngineDownloadRequest* request) {
     watch(request);
     return;
   }
-  if (!started_by_user(*request)) {
+  if (!questions_->take_allowed(request->url()) && !may_start(*request)) {
+    questions_->ask(request->page(), request->suggestedFileName(), request->url());
     request->cancel();
     return;
   }
@@ -166,12 +167,15 @@ void DownloadManager::start(QWebEngineDownloadRequest* request) {
   watch(request);
 }
 
-// A platform page may download on its own (its chat's attachments); any other page only upon a
-// press of the user in it. Requests without a page come from the engine itself.
-bool DownloadManager::started_by_user(const QWebEngineDownloadRequest& request) const {
+// Right after a press of the user in a platform document the download is the user's; anything
+// else (a frame of another site, a script on its own, another site's page) is asked about first.
+// Requests without a page come from the engine itself.
+bool DownloadManager::may_start(const QWebEngineDownloadRequest& request) const {
   const QWebEnginePage* page = request.page();
-  if (!page || permissions::is_application_or_platform_page(page_address(page->url()), context_)) return true;
-  return gestures_->take(page);
+  if (!page) return true;
+  DocumentWatch* documents = DocumentWatch::of(page);
+  return documents && documents::decide_download(documents->record(), documents::Clock::now()) ==
+                          documents::DownloadStart::kSave;
 }
 
 void DownloadManager::follow(QWebEngineDownloadRequest* request) {

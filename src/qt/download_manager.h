@@ -23,13 +23,14 @@ class QWebEngineProfile;
 namespace quillomar::shell::qt {
 
 class DownloadContinuation;
-class UserGestures;
+class DownloadQuestions;
 class UserNotices;
 
-// Accepts each download request of profile that a platform page made, or another page made upon
-// a press of the user in it (gestures): the suggested name made safe and numbered past existing
-// files, its bytes kept as "<name>.part" (downloads::KeptPart) and the file renamed to its name
-// when it is complete. Other requests are refused. Nothing received is thrown away: a broken
+// Accepts each download request of profile that the page's document record lets start at once
+// (documents::decide_download: right after a press of the user in a platform document), or that
+// the user allowed when asked (DownloadQuestions): the suggested name made safe and numbered past
+// existing files, its bytes kept as "<name>.part" (downloads::KeptPart) and the file renamed to its
+// name when it is complete. Other requests are refused. Nothing received is thrown away: a broken
 // download keeps its part and its notice offers Retry; a quit keeps the parts of unfinished
 // downloads and records them, and the next start offers to continue or remove each; a complete
 // one that cannot take its name stays as its partial file, and its notice says where.
@@ -39,8 +40,7 @@ class DownloadManager : public QObject {
   Q_OBJECT
  public:
   // context outlives the manager.
-  DownloadManager(QWebEngineProfile* profile, const config::Context& context, UserGestures* gestures, QObject* app,
-                  UserNotices* notices);
+  DownloadManager(QWebEngineProfile* profile, const config::Context& context, QObject* app, UserNotices* notices);
   // Offers to continue or remove each download that the last run left unfinished (one notice
   // each). Called once, when the program's tray icon exists (its balloon stands in for a missing
   // notification service).
@@ -62,7 +62,7 @@ class DownloadManager : public QObject {
   };
 
   void start(QWebEngineDownloadRequest* request);
-  bool started_by_user(const QWebEngineDownloadRequest& request) const;
+  bool may_start(const QWebEngineDownloadRequest& request) const;
   void follow(QWebEngineDownloadRequest* request);
   void watch(QWebEngineDownloadRequest* request);
   void finish(QWebEngineDownloadRequest* request);
@@ -78,9 +78,9 @@ class DownloadManager : public QObject {
   void end_continuation(const downloads::UnfinishedDownload& download, bool completed, const QString& reason);
 
   const config::Context& context_;
-  UserGestures* gestures_;
   QObject* app_;
   UserNotices* notices_;
+  DownloadQuestions* questions_;
   // By download id: the engine resumes an interrupted download (a dropped connection) by asking
   // again with a new request of the same id, which keeps its name.
   std::map<quint32, Running> running_;

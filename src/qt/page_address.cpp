@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "qt/page_address.h"
 
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
 #include <optional>
 
 namespace quillomar::shell::qt {
@@ -33,6 +35,14 @@ config::PageAddress page_address(const QUrl& url) {
   const std::optional<std::uint16_t> port =
       url.port() < 0 ? std::nullopt : std::optional<std::uint16_t>(static_cast<std::uint16_t>(url.port()));
   return {scheme, host_part, port, address_text(url, host)};
+}
+
+std::vector<config::PageAddress> page_addresses(const QWebEnginePage& page) {
+  const QWebEngineHistoryItem current = page.history()->currentItem();
+  config::PageAddress committed = current.isValid() ? page_address(current.url()) : config::PageAddress();
+  config::PageAddress shown = page_address(page.url());
+  if (committed == shown) return {committed};
+  return {committed, shown};
 }
 
 }  // namespace quillomar::shell::qt

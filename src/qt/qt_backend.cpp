@@ -21,19 +21,18 @@
 #include "commands/page_bridge.h"
 #include "config/settings.h"
 #include "permissions/permission_requests.h"
-#include "permissions/permission_policy.h"
 #include "qt/assistive_technology.h"
 #include "qt/bridge_endpoint.h"
 #include "qt/color_scheme_setting.h"
 #include "qt/desktop_answers.h"
 #include "qt/desktop_notifications.h"
+#include "qt/document_watch.h"
 #include "qt/load_failures.h"
 #include "qt/download_manager.h"
 #include "qt/engine_environment.h"
 #include "qt/icon_set.h"
 #include "qt/local_scheme.h"
 #include "qt/main_window.h"
-#include "qt/page_address.h"
 #include "qt/permission_prompt.h"
 #include "qt/qt_app.h"
 #include "qt/qt_desktop.h"
@@ -45,7 +44,6 @@
 #include "qt/startup_memory.h"
 #include "qt/startup_waits.h"
 #include "qt/unread_badge.h"
-#include "qt/user_gestures.h"
 #include "qt/user_notice.h"
 #include "qt/web_page.h"
 #include "qt/window_behaviour.h"
@@ -113,11 +111,9 @@ QWebEngineProfile* make_profile(const config::Context& context, QObject* parent)
 }
 
 // The unread count of the main window's platform pages, on the program's tray icon and launcher.
-void show_unread_count(QtApp& app, MainWindow* window, const config::Context& context) {
+void show_unread_count(QtApp& app, MainWindow* window, DocumentWatch* documents, const config::Context& context) {
   auto* page = static_cast<WebPage*>(window->view()->page());
-  auto* badge = new UnreadBadge(
-      page, [&context](const QUrl& url) { return permissions::is_application_or_platform_page(page_address(url), context); },
-      QString::fromStdString(context.identifier) + QStringLiteral(".desktop"));
+  auto* badge = new UnreadBadge(page, documents, QString::fromStdString(context.identifier) + QStringLiteral(".desktop"));
   QObject::connect(&app, &QtApp::tray_icon_created, badge,
                    [badge](QSystemTrayIcon* tray) { badge->set_tray(tray, tray->icon()); });
 }
@@ -180,11 +176,13 @@ void attach_page(MainWindow* window, QtApp& app, QWebEngineProfile* profile, com
   const std::string label = config.label;
   window->attach_view(profile);
   QWebEnginePage* page = window->view()->page();
+  // Every feature below asks the page's document record who asks and whether the user acted.
+  auto* documents = new DocumentWatch(static_cast<WebPage*>(page), context);
   after_first_load(window, context.default_window_icon);
   install_page_bridge(&app, bridge, page, label);
   install_window_behaviour(*window, context.local_scheme);
   apply_permissions(page, permissions, context);
-  if (label == config::kMainWindowLabel) show_unread_count(app, window, context);
+  if (label == config::kMainWindowLabel) show_unread_count(app, window, documents, context);
   report_load_failures(&app, page, label);
   app.add_window(label, window);
   trace_first_loads(page);
@@ -289,7 +287,7 @@ class QtBackend : public Backend {
       profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
         web_notifications->present(std::move(notification));
       });
-      downloads = new DownloadManager(profile, context, new UserGestures(app), app, user_notices);
+      downloads = new DownloadManager(profile, context, app, user_notices);
       base::trace_startup("web profile made");
       for (std::size_t i = 0; i < windows.size(); ++i) {
         attach_page(windows[i], *app, profile, bridge, permissions, context, context.windows[i]);

@@ -6,6 +6,7 @@
 #include <QWebEngineScriptCollection>
 
 #include "qt/badge_icon.h"
+#include "qt/document_watch.h"
 #include "qt/dock_badge.h"
 #include "qt/launcher_entry.h"
 #include "qt/web_page.h"
@@ -48,10 +49,10 @@ QString random_tag() {
 
 }  // namespace
 
-UnreadBadge::UnreadBadge(WebPage* page, IsPlatform is_platform, QString desktop_file_id)
+UnreadBadge::UnreadBadge(WebPage* page, DocumentWatch* documents, QString desktop_file_id)
     : QObject(page),
       page_(page),
-      is_platform_(std::move(is_platform)),
+      documents_(documents),
       desktop_file_id_(std::move(desktop_file_id)),
       script_tag_(random_tag()) {
   QWebEngineScript script;
@@ -61,20 +62,23 @@ UnreadBadge::UnreadBadge(WebPage* page, IsPlatform is_platform, QString desktop_
   script.setRunsOnSubFrames(false);
   script.setSourceCode(badge_script(script_tag_));
   page->scripts().insert(script);
-  page->set_console_reader([this](const QString& message) { return on_console_message(message); });
+  page->add_console_reader([this](const QString& message) { return on_console_message(message); });
 
-  connect(page, &QWebEnginePage::loadStarted, this,
-          [this] { update(unread_.document_started(is_platform_(page_->url()))); });
-  // The address can change before the load starts, and within a document: leaving the platform
-  // takes the count at once.
-  connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
-    if (!is_platform_(url)) update(unread_.document_started(false));
+  // A load that starts on another site (an identity provider's sign-in) may end on the platform,
+  // and one that starts on the platform may end elsewhere: the committed document decides, and
+  // leaving the platform's documents takes the count at once.
+  connect(documents, &DocumentWatch::document_changed, this, [this](bool platform) {
+    update(unread_.document_started(platform));
+    // The engine may tell the new document's title before the document tells of itself.
+    if (platform) on_title(page_->title());
   });
-  connect(page, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
-    // A document without a title (yet) has its address reported as its title.
-    if (unread::is_address_title(title.toStdString(), page_->url().toString().toStdString())) return;
-    update(unread_.title_changed(title.toStdString()));
-  });
+  connect(page, &QWebEnginePage::titleChanged, this, &UnreadBadge::on_title);
+}
+
+void UnreadBadge::on_title(const QString& title) {
+  // A document without a title (yet) has its address reported as its title.
+  if (unread::is_address_title(title.toStdString(), page_->url().toString().toStdString())) return;
+  update(unread_.title_changed(title.toStdString()));
 }
 
 void UnreadBadge::set_tray(QSystemTrayIcon* tray, const QIcon& image) {
@@ -86,7 +90,7 @@ void UnreadBadge::set_tray(QSystemTrayIcon* tray, const QIcon& image) {
 bool UnreadBadge::on_console_message(const QString& message) {
   if (!message.startsWith(script_tag_)) return false;
   // The page's address, never what the page says of itself, decides whether it may set a count.
-  if (!is_platform_(page_->url())) return true;
+  if (!documents_->record().document().platform) return true;
   if (auto call = unread::parse_badge_call(message.mid(script_tag_.size()).toStdString())) {
     update(unread_.badge_called(*call));
   }

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
-#include <functional>
 
 #include "unread/unread_count.h"
 
@@ -16,16 +15,19 @@ class QWebEnginePage;
 
 namespace quillomar::shell::qt {
 
+class DocumentWatch;
 class WebPage;
 
-// Watches one page: its title, its new documents, and the badging calls that the injected script
-// reports. Lives on the event-loop thread, as a child of the page.
+// Watches one page: its title, its documents (as its document record tells them: only a
+// committed document of the platform gives a count, whichever site the load started on), and the
+// badging calls that the injected script reports. Lives on the event-loop thread, as a child of
+// the page.
 class UnreadBadge : public QObject {
   Q_OBJECT
  public:
-  using IsPlatform = std::function<bool(const QUrl&)>;
-  // desktop_file_id names the launcher entry ("io.quillomar.desktop.desktop").
-  UnreadBadge(WebPage* page, IsPlatform is_platform, QString desktop_file_id);
+  // desktop_file_id names the launcher entry ("io.quillomar.desktop.desktop"); documents is the
+  // page's watch.
+  UnreadBadge(WebPage* page, DocumentWatch* documents, QString desktop_file_id);
 
   // The program's tray icon, which shows the badge over image from now on.
   void set_tray(QSystemTrayIcon* tray, const QIcon& image);
@@ -36,9 +38,10 @@ class UnreadBadge : public QObject {
   void apply();
   void apply_to_tray();
   bool on_console_message(const QString& message);
+  void on_title(const QString& title);
 
   WebPage* page_;
-  IsPlatform is_platform_;
+  DocumentWatch* documents_;
   QString desktop_file_id_;
   QString script_tag_;  // the per-launch prefix of the injected script's messages
   unread::UnreadCount unread_;

@@ -35,7 +35,9 @@ bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool
 
 void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                        const QString& source) {
-  if (console_reader_ && console_reader_(message)) return;
+  for (const ConsoleReader& reader : console_readers_) {
+    if (reader(message)) return;
+  }
   QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
 }
 

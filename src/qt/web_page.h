@@ -4,6 +4,7 @@
 #include <QWebEnginePage>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quillomar::shell::qt {
 
@@ -20,10 +21,10 @@ class WebPage : public QWebEnginePage {
 
   WebPage(QWebEngineProfile* profile, QObject* parent);
   void set_navigation_filter(NavigationFilter filter) { navigation_filter_ = std::move(filter); }
-  // Sees each console message of the page first; answers whether it was the program's own, which
-  // is then not logged.
+  // Each reader sees each console message of the page first, in the order they were added, until
+  // one answers that it was the program's own, which is then not logged.
   using ConsoleReader = std::function<bool(const QString& message)>;
-  void set_console_reader(ConsoleReader reader) { console_reader_ = std::move(reader); }
+  void add_console_reader(ConsoleReader reader) { console_readers_.push_back(std::move(reader)); }
 
   // Whether the page shows url or is loading it, and no load of it has failed since it started.
   bool is_on(const QUrl& url) const { return this->url() == url && !last_load_failed_; }
@@ -35,7 +36,7 @@ class WebPage : public QWebEnginePage {
 
  private:
   NavigationFilter navigation_filter_;
-  ConsoleReader console_reader_;
+  std::vector<ConsoleReader> console_readers_;
   bool last_load_failed_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "qt/document_watch.h"
 #include "qt/page_address.h"
 
 namespace quillomar::shell::qt {
@@ -102,9 +103,13 @@ class FullScreen : public QObject {
   }
 
   void on_request(QWebEngineFullScreenRequest request) {
-    // Only pages allowed full screen get here (follow_page_settings).
+    // Only pages allowed full screen get here (follow_page_settings), which follows the address;
+    // the document that asks must be a platform document as well (a request of the document
+    // before, as the address moved ahead to a new navigation, is refused). Leaving full screen is
+    // always granted.
     QWidget* target = window();
-    if (!target) {
+    const DocumentWatch* documents = DocumentWatch::of(page_);
+    if (!target || (request.toggleOn() && (!documents || !documents->record().document().platform))) {
       request.reject();
       return;
     }

@@ -455,6 +455,7 @@ class App:
     def devtools(self):
         if self._devtools is None:
             self._devtools = DevTools(self.netns, self.devtools_port).attach()
+            self._devtools.app = self  # the app it drives, for helpers that act as the app's user
         return self._devtools
 
     def wait_url(self, expected, timeout=30):

@@ -62,3 +62,13 @@ def add_frame(devtools, url, allow=""):
 
 # A frame page's element that fills the frame's top-left 200 x 80 pixels: click_at(frame + (100, 40)) hits it.
 FILL_CORNER = "position:fixed;left:0;top:0;width:200px;height:80px;display:block"
+
+
+def x_click(app, wid, devtools, selector):
+    """The user's click, a real X press and release through the X server, in the middle of the element
+    of the page in window wid (the web view fills the window; page pixels are the window's)."""
+    status, box = devtools.evaluate(
+        f"(() => {{ const r = document.querySelector({json.dumps(selector)}).getBoundingClientRect();"
+        " return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]; })()", await_promise=False)
+    assert status == "ok", box
+    app.desktop.x("xdotool", "mousemove", "--window", str(wid), str(box[0]), str(box[1]), "click", "1")

@@ -7,6 +7,7 @@ the platform download only upon the user's press."""
 import json
 import os
 import pathlib
+import re
 import shutil
 import signal
 import subprocess
@@ -16,7 +17,7 @@ from urllib.parse import unquote
 import pytest
 
 from conftest import LIVE_URL, wait_for
-from page_input import add_html, wait_loaded
+from page_input import wait_loaded, x_click
 from platform_server import download_bytes
 from fake_opener import launch_with_opener, opened
 from test_permissions import notification_service  # noqa: F401 (fixture)
@@ -40,19 +41,42 @@ def opener(launch, platform, tmp_path):
     return launch_with_opener(launch, platform, tmp_path)
 
 
+def user_click_on_link(devtools, href, name=None):
+    """The user clicks a link to href (saving as name, if given) that covers the whole page: a real X
+    click in the app's window. The link goes once it is clicked."""
+    download = f" a.download = {json.dumps(name)};" if name is not None else ""
+    status, link = devtools.evaluate(
+        f"(() => {{ const a = document.createElement('a'); a.href = {href};{download}"
+        " a.id = 'user-link-' + Math.random().toString(36).slice(2); a.textContent = 'download';"
+        " a.style.cssText = 'position:fixed;inset:0;display:block;background:#eee;z-index:2147483647';"
+        " a.addEventListener('click', () => setTimeout(() => a.remove(), 0));"
+        " document.body.append(a); return a.id; })()", await_promise=False)
+    assert status == "ok", link
+    app = devtools.app
+    x_click(app, app.window(), devtools, "#" + link)
+
+
+def blob_url(data):
+    return f"URL.createObjectURL(new Blob([new Uint8Array({json.dumps(list(data))})]))"
+
+
 def blob_download(devtools, name, data=BLOB_BYTES):
-    devtools.evaluate(
-        f"(() => {{ const a = document.createElement('a');"
-        f" a.href = URL.createObjectURL(new Blob([new Uint8Array({json.dumps(list(data))})]));"
-        f" a.download = {json.dumps(name)}; document.body.append(a); a.click(); return true; }})()",
-        await_promise=False)
+    """The user clicks a link that saves data under name."""
+    user_click_on_link(devtools, blob_url(data), name)
 
 
 def server_download(devtools, name, size, path="/__download"):
+    """The user clicks a link to an attachment of the platform's server."""
     from urllib.parse import quote
-    add_html(devtools, f"<a class='dl' href='{path}?name={quote(name)}&size={size}'>file</a>")
-    devtools.evaluate("document.querySelectorAll('a.dl')[document.querySelectorAll('a.dl').length - 1].click(); true",
-                      await_promise=False)
+    user_click_on_link(devtools, json.dumps(f"{path}?name={quote(name)}&size={size}"))
+
+
+def script_download(devtools, name, data=BLOB_BYTES):
+    """The page's script saves data under name on its own, with no press of the user."""
+    devtools.evaluate(
+        f"(() => {{ const a = document.createElement('a'); a.href = {blob_url(data)};"
+        f" a.download = {json.dumps(name)}; document.body.append(a); a.click(); return true; }})()",
+        await_promise=False)
 
 
 def files_in(directory):
@@ -398,33 +422,43 @@ def test_download_names_and_the_actions_of_their_notices(opener, markup_service)
 
 
 OUTSIDE_PAGE = "https://outside.example/files"
+# As a pattern of xdotool's window search.
+QUESTION_TITLE = re.escape("Save this file?")
 
 
-def test_an_outside_page_downloads_only_upon_a_press_of_the_user(live, desktop):
+def wait_question(app, timeout=30):
+    """The question whether to save a download: its X window id."""
+    return wait_for(lambda: next(iter(app.desktop.windows_of(app.pid, QUESTION_TITLE)), None), timeout,
+                    message="the question whether to save")
+
+
+def answer_question(app, save):
+    """The user answers the question with a key: Alt+S saves, Escape does not."""
+    box = wait_question(app)
+    app.desktop.x("xdotool", "windowactivate", "--sync", str(box), check=False)
+    wait_for(lambda: app.desktop.is_focused(box), 20, message="the question focused")
+    app.desktop.x("xdotool", "key", "alt+s" if save else "Escape")
+    wait_for(lambda: not app.desktop.windows_of(app.pid, QUESTION_TITLE), 20, message="the question answered")
+
+
+def test_an_outside_pages_downloads_are_asked_about_first(live, desktop):
     app, devtools = live
     downloads = app.home / "Downloads"
     devtools.evaluate(f"location.href = {json.dumps(OUTSIDE_PAGE)}; true", await_promise=False)
     app.wait_url(OUTSIDE_PAGE)
     wait_loaded(devtools)
-    # On its own, the page's script gets no download.
-    blob_download(devtools, "unasked.bin")
-    # A link over the whole page: the user's click lands on it.
-    devtools.evaluate(
-        "(() => { const a = document.createElement('a'); a.id = 'asked';"
-        f" a.href = URL.createObjectURL(new Blob([new Uint8Array({json.dumps(list(BLOB_BYTES))})]));"
-        " a.download = 'asked.bin'; a.textContent = 'download';"
-        " a.style.cssText = 'position:fixed;inset:0;display:block;background:#eee;z-index:9';"
-        " document.body.append(a); return true; })()", await_promise=False)
-    wid = app.window()
-    wait_for(lambda: desktop.is_focused(wid), 20, message="the window focused")
-    x, y, w, h = desktop.geometry(wid)
-    desktop.x("xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+    # Its script on its own is asked about, and refused.
+    script_download(devtools, "unasked.bin")
+    answer_question(app, save=False)
+    # Even the user's click on its link is asked about: it is no page of the platform.
+    blob_download(devtools, "asked.bin")
+    if os.environ.get("QUILLOMAR_SCREENSHOTS"):
+        wait_question(app)
+        time.sleep(1)
+        desktop.screenshot(pathlib.Path(os.environ["QUILLOMAR_SCREENSHOTS"]) / "download-question.png")
+    answer_question(app, save=True)
     wait_files(downloads, ["asked.bin"])
     assert (downloads / "asked.bin").read_bytes() == BLOB_BYTES
-    # A second script download after that press is refused again: a press stands behind one.
-    blob_download(devtools, "again.bin")
-    time.sleep(3)
-    assert files_in(downloads) == ["asked.bin"]
 
 
 def test_a_retry_that_asks_the_page_again_keeps_the_earlier_part_until_it_has_more(live, notification_service):
@@ -458,3 +492,71 @@ def test_a_retry_that_asks_the_page_again_keeps_the_earlier_part_until_it_has_mo
     wait_files(downloads, ["retry.bin"])
     assert (downloads / "retry.bin").read_bytes() == download_bytes(size)
     assert told(notification_service, 3)[2]["summary"] == "Download complete"
+
+
+# A frame page that saves a file: at once, or upon a click of the user on the button that fills it.
+SAVING_FRAME = """<button id=b style='position:fixed;inset:0'>save</button><script>
+const save = () => { const a = document.createElement('a');
+  a.href = URL.createObjectURL(new Blob(['from the frame'])); a.download = 'frame.bin';
+  document.body.append(a); a.click(); };
+if (new URLSearchParams(location.search).get('mode') === 'at-once') save();
+document.getElementById('b').onclick = save;
+</script>"""
+
+
+def _frame(devtools, when):
+    from urllib.parse import quote
+    url = f"https://outside.example/frame?mode={when}&body=" + quote(SAVING_FRAME)
+    status, _ = devtools.evaluate(f"""new Promise(resolve => {{
+        const f = document.createElement('iframe');
+        f.id = 'frame';
+        setTimeout(() => resolve(false), 20000);
+        f.style = 'position:fixed;left:0;top:0;width:300px;height:120px;border:0;z-index:9';
+        f.onload = () => resolve(true);
+        f.src = {json.dumps(url)};
+        document.body.append(f);
+    }})""")
+    assert (status, _) == ("ok", True)
+
+
+def _frame_on_its_own(devtools):
+    _frame(devtools, "at-once")
+
+
+def _frame_upon_a_click_in_it(devtools):
+    _frame(devtools, "upon-a-click")
+    x_click(devtools.app, devtools.app.window(), devtools, "#frame")
+
+
+def _live_page_script_on_its_own(devtools):
+    script_download(devtools, "frame.bin")
+
+
+def _second_download_of_one_click(devtools):
+    blob_download(devtools, "first.bin")
+    wait_files(devtools.app.home / "Downloads", ["first.bin"])
+    script_download(devtools, "frame.bin")
+
+
+# Downloads from the live page that no press of the user in the live page's own document stands
+# behind: each is asked about; refused, nothing is saved, and allowed, the file is saved.
+@pytest.mark.parametrize("save", [False, True], ids=["refused", "allowed"])
+@pytest.mark.parametrize("start", [
+    pytest.param(_frame_on_its_own, id="a_frame_of_another_site_on_its_own"),
+    pytest.param(_frame_upon_a_click_in_it, id="a_frame_of_another_site_upon_a_click_in_the_frame"),
+    pytest.param(_live_page_script_on_its_own, id="the_live_pages_script_on_its_own"),
+    pytest.param(_second_download_of_one_click, id="a_second_download_after_one_click"),
+])
+def test_a_download_without_a_press_in_the_live_page_is_asked_about(live, start, save):
+    app, devtools = live
+    downloads = app.home / "Downloads"
+    start(devtools)
+    wait_question(app)
+    before = files_in(downloads)
+    assert "frame.bin" not in before
+    answer_question(app, save)
+    if save:
+        wait_files(downloads, before + ["frame.bin"])
+    else:
+        time.sleep(2)
+        assert files_in(downloads) == before

@@ -14,6 +14,7 @@ import pytest
 from Xlib import Xatom, display as xdisplay
 
 from conftest import HERE, LIVE_URL, _kill, wait_for
+from page_input import x_click
 
 OUTSIDE_URL = "https://outside.example/"
 DIALOG_TITLE = "Quillomar permission request"
@@ -245,34 +246,225 @@ def _clipboard(app):
                           text=True, timeout=20).stdout
 
 
-def test_clipboard_from_the_live_page_only(launch, platform):
+# Buttons that copy and paste as a chat page's do, and keep what became of their last try.
+CLIPBOARD_BUTTONS = """<button id=copy style='position:fixed;left:0;top:0;width:200px;height:60px'
+  onclick="navigator.clipboard.writeText(this.dataset.text).then(() => window.copied = 'written',
+           (e) => window.copied = e.name)">copy</button>
+<button id=paste style='position:fixed;left:220px;top:0;width:200px;height:60px'
+  onclick="navigator.clipboard.readText().then((t) => window.pasted = t, (e) => window.pasted = e.name)">paste</button>"""
+
+
+def add_clipboard_buttons(devtools):
+    assert devtools.evaluate("document.body.insertAdjacentHTML('beforeend', " + json.dumps(CLIPBOARD_BUTTONS) +
+                             "); window.copied = window.pasted = null; true", await_promise=False) == ("ok", True)
+
+
+def press_copy(app, wid, devtools, text):
+    """The user clicks the copy button, which copies text; what became of it."""
+    devtools.evaluate(f"document.getElementById('copy').dataset.text = {json.dumps(text)}; window.copied = null",
+                      await_promise=False)
+    x_click(app, wid, devtools, "#copy")
+    return wait_for(lambda: devtools.evaluate("window.copied", await_promise=False)[1], 20, message="the copy")
+
+
+def press_paste(app, wid, devtools, timeout=20):
+    devtools.evaluate("window.pasted = null", await_promise=False)
+    x_click(app, wid, devtools, "#paste")
+    return wait_for(lambda: devtools.evaluate("window.pasted", await_promise=False)[1], timeout, message="the paste")
+
+
+class ClipboardOwner:
+    """Another program that owns the X clipboard with text (xclip), until stopped."""
+
+    def __init__(self, app, text):
+        # -quiet keeps xclip in the foreground, owning the clipboard until it is ended.
+        self.proc = subprocess.Popen(["xclip", "-quiet", "-i", "-selection", "clipboard"], stdin=subprocess.PIPE,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=app.env, text=True,
+                                     start_new_session=True)
+        self.proc.stdin.write(text)
+        self.proc.stdin.close()
+        wait_for(lambda: _clipboard(app) == text, 20, message="xclip owning the clipboard")
+
+    def stop(self):
+        _kill(self.proc)
+
+
+def live_page_in_focused_window(launch, platform):
+    """The app on the live page, its window focused; (app, window id, devtools)."""
     platform.up()
     app = launch()
     wid = app.window()
     wait_for(lambda: app.desktop.is_focused(wid), 20, message="the window focused")
-    devtools = open_page(app, LIVE_URL)
-    assert evaluate(devtools, "navigator.clipboard.writeText('copied from the live page').then(() => 'written')") == (
-        "ok", "written")
-    wait_for(lambda: _clipboard(app) == "copied from the live page", 20, message="the X clipboard")
+    return app, wid, open_page(app, LIVE_URL)
 
-    # -quiet keeps xclip in the foreground, owning the clipboard until it is ended.
-    paster = subprocess.Popen(["xclip", "-quiet", "-i", "-selection", "clipboard"], stdin=subprocess.PIPE,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=app.env, text=True,
-                              start_new_session=True)
-    paster.stdin.write("pasted into the live page")
-    paster.stdin.close()
+
+def test_clipboard_from_the_live_page_upon_the_users_click_only(launch, platform):
+    app, wid, devtools = live_page_in_focused_window(launch, platform)
+    add_clipboard_buttons(devtools)
+    assert press_copy(app, wid, devtools, "copied from the live page") == "written"
+    wait_for(lambda: _clipboard(app) == "copied from the live page", 20, message="the X clipboard")
+    # The copy button keeps working, click after click.
+    assert press_copy(app, wid, devtools, "copied again") == "written"
+    wait_for(lambda: _clipboard(app) == "copied again", 20, message="the X clipboard")
+    # A key press counts as a click does: Enter on the focused button.
+    devtools.evaluate("document.getElementById('copy').dataset.text = 'copied by a key'; window.copied = null;"
+                      " document.getElementById('copy').focus(); true", await_promise=False)
+    app.desktop.x("xdotool", "key", "Return")
+    assert wait_for(lambda: devtools.evaluate("window.copied", await_promise=False)[1], 20,
+                    message="the copy") == "written"
+    wait_for(lambda: _clipboard(app) == "copied by a key", 20, message="the X clipboard")
+
+    owner = ClipboardOwner(app, "pasted into the live page")
     try:
-        wait_for(lambda: _clipboard(app) == "pasted into the live page", 20, message="xclip owning the clipboard")
-        assert evaluate(devtools, "navigator.clipboard.readText()") == ("ok", "pasted into the live page")
+        assert press_paste(app, wid, devtools) == "pasted into the live page"
     finally:
-        _kill(paster)
+        owner.stop()
 
     devtools = open_page(app, OUTSIDE_URL)
-    assert evaluate(devtools, "navigator.clipboard.writeText('copied from outside')"
-                              ".then(() => 'written', e => e.name)") == ("ok", "NotAllowedError")
-    assert evaluate(devtools, "navigator.clipboard.readText().then(t => t, e => e.name)") == (
-        "ok", "NotAllowedError")
+    add_clipboard_buttons(devtools)
+    assert press_copy(app, wid, devtools, "copied from outside") == "NotAllowedError"
+    assert press_paste(app, wid, devtools) == "NotAllowedError"
     assert _clipboard(app) != "copied from outside"
+
+
+def _script_uses_the_clipboard(devtools):
+    """A script of the page copies and reads on its own; the names of what each met."""
+    return evaluate(devtools, """(async () => {
+        const copy = await navigator.clipboard.writeText('taken by a script').then(() => 'written', e => e.name);
+        const read = await navigator.clipboard.readText().then(t => t, e => e.name);
+        return [copy, read];
+    })()""")
+
+
+def _no_press(app, wid, devtools):
+    pass
+
+
+def _press_long_ago(app, wid, devtools):
+    x_click(app, wid, devtools, "#idle")
+    time.sleep(6)
+
+
+def _press_then_hide(app, wid, devtools):
+    x_click(app, wid, devtools, "#idle")
+    hide_window(app, wid)
+
+
+# Another program's window, which takes the focus from the app's when activated.
+OTHER_PROGRAM = """
+import time
+from Xlib import X, display
+d = display.Display()
+w = d.screen().root.create_window(0, 0, 300, 200, 0, X.CopyFromParent)
+w.set_wm_name('Other program')
+w.map()
+d.sync()
+print(w.id, flush=True)
+time.sleep(120)
+"""
+
+
+def _press_then_another_window_focused(app, wid, devtools):
+    other = subprocess.Popen(["/usr/bin/python3", "-c", OTHER_PROGRAM], env=app.env, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+    other_wid = other.stdout.readline().strip()
+    x_click(app, wid, devtools, "#idle")
+    app.desktop.x("xdotool", "windowactivate", "--sync", other_wid, check=False)
+    wait_for(lambda: not app.desktop.is_focused(wid), 20, message="the other window focused")
+    return other
+
+
+def _press_in_a_frame_of_another_site(app, wid, devtools):
+    frame = "https://outside.example/frame?body=" + urllib.parse.quote(
+        "<button id=b style='position:fixed;inset:0' onclick='window.pressed=1'>frame</button>")
+    assert evaluate(devtools, f"""new Promise(resolve => {{
+        const f = document.createElement('iframe');
+        f.id = 'frame';
+        f.style = 'position:fixed;left:0;top:100px;width:300px;height:120px;border:0';
+        f.onload = () => resolve(true);
+        f.src = {json.dumps(frame)};
+        document.body.appendChild(f);
+    }})""") == ("ok", True)
+    x_click(app, wid, devtools, "#frame")
+
+
+# What comes before a script of the live page uses the clipboard (each step answers a program it
+# started, or None). Whatever the DevTools input carries (evaluate marks each evaluation a user
+# gesture), none of these is a press of the user in the live page's document, in a shown, focused
+# window, a moment ago.
+@pytest.mark.parametrize("before", [
+    pytest.param(_no_press, id="no_press"),
+    pytest.param(_press_long_ago, id="a_press_six_seconds_ago"),
+    pytest.param(_press_then_hide, id="a_press_then_the_window_hidden"),
+    pytest.param(_press_then_another_window_focused, id="a_press_then_another_window_focused"),
+    pytest.param(_press_in_a_frame_of_another_site, id="a_press_in_a_frame_of_another_site"),
+])
+def test_a_script_gets_no_clipboard_without_a_fresh_press_of_the_user(launch, platform, before):
+    app, wid, devtools = live_page_in_focused_window(launch, platform)
+    devtools.evaluate("document.body.insertAdjacentHTML('beforeend', \"<p id=idle style='position:fixed;"
+                      "left:0;top:260px;width:200px;height:40px'>text</p>\"); true", await_promise=False)
+    owner = ClipboardOwner(app, "a secret the user copied")
+    started = None  # a program the step started, if any
+    try:
+        started = before(app, wid, devtools)
+        assert _script_uses_the_clipboard(devtools) == ("ok", ["NotAllowedError", "NotAllowedError"])
+        assert _clipboard(app) == "a secret the user copied"
+    finally:
+        owner.stop()
+        if started is not None:
+            _kill(started)
+
+
+def test_a_paste_of_a_large_text_that_comes_in_parts(launch, platform):
+    app, wid, devtools = live_page_in_focused_window(launch, platform)
+    add_clipboard_buttons(devtools)
+    # Far beyond what one X request carries: the owner hands it over in parts (INCR).
+    text = "".join(f"line {i} of a long paste, with ü and €\n" for i in range(40000))
+    owner = ClipboardOwner(app, text)
+    try:
+        devtools.evaluate("window.pasted = null", await_promise=False)
+        x_click(app, wid, devtools, "#paste")
+        wait_for(lambda: devtools.evaluate("window.pasted !== null", await_promise=False)[1], 30,
+                 message="the paste")
+        assert devtools.evaluate("window.pasted", await_promise=False) == ("ok", text)
+    finally:
+        owner.stop()
+
+
+# Another program that takes the clipboard and never hands its contents over.
+SILENT_OWNER = """
+import sys, time
+from Xlib import X, display
+d = display.Display()
+w = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+w.set_selection_owner(d.intern_atom('CLIPBOARD'), X.CurrentTime)
+d.sync()
+print('ready', flush=True)
+time.sleep(120)
+"""
+
+
+def test_a_paste_from_a_silent_clipboard_owner_leaves_the_window_answering(launch, platform):
+    app, wid, devtools = live_page_in_focused_window(launch, platform)
+    add_clipboard_buttons(devtools)
+    owner = subprocess.Popen(["/usr/bin/python3", "-c", SILENT_OWNER], env=app.env, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+    try:
+        assert owner.stdout.readline().strip() == "ready"
+        devtools.evaluate("window.pasted = null", await_promise=False)
+        x_click(app, wid, devtools, "#paste")
+        # While the read waits for the owner, the program serves the page's calls at once.
+        start = time.monotonic()
+        status, title = evaluate(devtools, "window.__quillomar_bridge__.invoke('window.title')")
+        waited = time.monotonic() - start
+        assert (status, title) == ("ok", "Quillomar")
+        assert waited < 2, f"a call took {waited:.1f} s while the clipboard was read"
+        assert devtools.evaluate("window.pasted", await_promise=False) == ("ok", None)
+        # The owner never answers: the paste is refused after the read's limit.
+        assert wait_for(lambda: devtools.evaluate("window.pasted", await_promise=False)[1], 20,
+                        message="the paste's answer") == "NotAllowedError"
+    finally:
+        _kill(owner)
 
 
 # A frame's page that, asked by its parent, tries both ways a script reads the clipboard: a paste
@@ -294,11 +486,7 @@ addEventListener('message', async (e) => {
 
 def test_a_frame_of_another_origin_inside_the_live_page_cannot_read_the_clipboard_while_the_page_can(
         launch, platform):
-    platform.up()
-    app = launch()
-    wid = app.window()
-    wait_for(lambda: app.desktop.is_focused(wid), 20, message="the window focused")
-    devtools = open_page(app, LIVE_URL)
+    app, wid, devtools = live_page_in_focused_window(launch, platform)
     paster = subprocess.Popen(["xclip", "-quiet", "-i", "-selection", "clipboard"], stdin=subprocess.PIPE,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=app.env, text=True,
                               start_new_session=True)
@@ -317,8 +505,9 @@ def test_a_frame_of_another_origin_inside_the_live_page_cannot_read_the_clipboar
             document.body.appendChild(f);
         }})""")
         assert report == ("ok", {"command": False, "value": "", "pasted": None, "read": "NotAllowedError"})
-        # The page itself reads it.
-        assert evaluate(devtools, "navigator.clipboard.readText()") == ("ok", "a secret the user copied")
+        # The page itself reads it, upon the user's click.
+        add_clipboard_buttons(devtools)
+        assert press_paste(app, wid, devtools) == "a secret the user copied"
     finally:
         _kill(paster)
 
@@ -380,11 +569,7 @@ def _full_screen(app, wid):
 
 
 def test_full_screen_on_and_off(launch, platform):
-    platform.up()
-    app = launch()
-    wid = app.window()
-    wait_for(lambda: app.desktop.is_focused(wid), 20, message="the window focused")
-    devtools = open_page(app, LIVE_URL)
+    app, wid, devtools = live_page_in_focused_window(launch, platform)
     before = app.desktop.geometry(wid)
     assert not _full_screen(app, wid)
 

@@ -146,3 +146,33 @@ def test_the_tray_icon_carries_the_count_and_loses_it(launch, platform, desktop,
         subprocess.run(["convert", str(screen), "-crop", f"{width + 16}x{height + 16}+{max(0, x - 8)}+{max(0, y - 8)}",
                         "+repage", "-scale", "400%", str(pathlib.Path(shots) / "tray-unread-count.png")],
                        check=True, timeout=30)
+
+
+IDENTITY_PROVIDER = "https://outside.example/authorize"
+
+
+# Ways back to the platform from another site's page (an identity provider's sign-in), each taken by
+# that page's script as such a page takes it.
+@pytest.mark.parametrize("back", [
+    pytest.param(f"location.href = {json.dumps(LIVE_URL + '?signed-in=1')}", id="the_site_sends_the_window_back"),
+    pytest.param("location.href = '/__redirect?to=' + encodeURIComponent("
+                 f"{json.dumps(LIVE_URL + '?signed-in=2')})", id="through_a_redirect_of_the_site"),
+    pytest.param("history.back()", id="back_in_history"),
+])
+def test_the_count_comes_back_after_a_visit_to_another_site(launch, platform, launcher, back):
+    app, devtools = live_page(launch, platform)
+    devtools.evaluate("document.title = '(3) Quillomar'")
+    launcher.wait_last(3, True)
+    devtools.evaluate(f"location.href = {json.dumps(IDENTITY_PROVIDER)}; true", await_promise=False)
+    app.wait_url(IDENTITY_PROVIDER)
+    launcher.wait_last(0, False)
+    wait_for(lambda: devtools.evaluate("document.readyState", await_promise=False) == ("ok", "complete"),
+             30, interval=0.2, message="the other site's page loaded")
+    devtools.evaluate(f"{back}; true", await_promise=False)
+    wait_for(lambda: devtools.current_url().startswith(LIVE_URL), 30, message="back on the platform")
+    wait_for(lambda: devtools.evaluate("document.readyState", await_promise=False) == ("ok", "complete"),
+             30, interval=0.2, message="the live page loaded again")
+    devtools.evaluate("document.title = '(5) Quillomar'")
+    launcher.wait_last(5, True)
+    assert devtools.evaluate("navigator.setAppBadge(6).then(() => 'set')") == ("ok", "set")
+    launcher.wait_last(6, True)
