@@ -268,6 +268,7 @@ class QtBackend : public Backend {
       profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
         web_notifications->present(std::move(notification));
       });
+      WebNotifications::follow_early_closes(*profile);
       downloads = new DownloadManager(profile, context, new UserGestures(app), app, user_notices);
       new AssistiveTechnologyWatch(environment.assistive_technology, kAccessibilityAnswerLimit, [user_notices] {
         user_notices->tell({QObject::tr("Screen reader"),
