@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QIcon>
+#include <QTimer>
 
 #include "qt/gui_thread.h"
 #include "qt/icon_set.h"
@@ -76,6 +77,11 @@ QtTray::QtTray(QtApp* app, TrayIconOptions options)
       });
     }
   }
+  connect(icon_, &QSystemTrayIcon::messageClicked, this, [this] {
+    balloon_clicked_ = true;
+    // Over once the press that made it is handled.
+    QTimer::singleShot(0, this, [this] { balloon_clicked_ = false; });
+  });
   connect(icon_, &QSystemTrayIcon::activated, this, &QtTray::on_activated);
 }
 
@@ -91,6 +97,7 @@ void QtTray::show(const QIcon& image) {
 void QtTray::on_activated(QSystemTrayIcon::ActivationReason reason) {
   std::optional<TrayEvent> event = tray_click(reason, *icon_);
   if (!event) return;
+  event->answers_balloon = balloon_clicked_;
   if (options_.on_click) {
     QtTrayIcon tray(this);
     options_.on_click(tray, *event);

@@ -54,6 +54,9 @@ struct TrayEvent {
   ButtonState button_state = ButtonState::Up;  // Click only
   Position position;                           // the pointer
   Rect icon_rect;                              // the icon
+  // Clicks only: the same press also answered a notice's balloon shown at the icon (the shell's
+  // balloon takes any click on the icon as a click on itself).
+  bool answers_balloon = false;
 };
 
 class TrayIcon;

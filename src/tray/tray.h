@@ -41,7 +41,8 @@ void on_menu_event(const std::shared_ptr<shell::AppHandle>& app, std::string_vie
                    const connectivity::PageSettings& settings);
 
 // The tray click handler: the release of the left button hides a visible, focused main window and
-// reveals it otherwise; every other tray event is ignored.
+// reveals it otherwise; one that also answered a notice's balloon always reveals it. Every other
+// tray event is ignored.
 void on_tray_event(shell::TrayIcon& tray, const shell::TrayEvent& event);
 
 }  // namespace quillomar::tray

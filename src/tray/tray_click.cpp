@@ -23,7 +23,9 @@ void on_tray_event(shell::TrayIcon& tray, const shell::TrayEvent& event) {
     shell::Result<bool> answer = window->is_focused();
     focused = answer && answer.value();
   }
-  if (visible && visible.value() && focused) {
+  // A click that answered a balloon means "show me": the balloon's own click has just revealed
+  // the window, which a toggle would hide again.
+  if (visible && visible.value() && focused && !event.answers_balloon) {
     shell::hide_main_window(*window);
   } else {
     // Hidden, minimized, or behind other windows: bring it forward rather than hide it.

@@ -257,3 +257,22 @@ def test_left_clicks_toggle_by_what_the_user_sees(launch, desktop):
             wait_for(lambda: not desktop.is_viewable(tray.main), 10, message=f"the window hidden after click {step}")
         tray.close_menu()
         assert desktop.is_viewable(tray.main) == shown, f"click {step}"
+
+
+def test_a_left_click_while_a_notification_balloon_is_up_reveals_the_window(launch, desktop, platform):
+    # No notification service runs: the page's notification is a balloon on the tray icon, and
+    # the click on the icon answers it as well.
+    from test_permissions import hide_window, live_page_granted_notifications
+    app, devtools = live_page_granted_notifications(launch, platform)
+    tray = Tray(desktop, app)
+    hide_window(app, tray.main)
+    devtools.evaluate("window.clicks = 0; window.note = new Notification('New message', {body: 'in the tray'});"
+                      "note.onclick = () => { window.clicks += 1; }; true", await_promise=False)
+    wait_for(lambda: desktop.x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(app.pid), "--name",
+                               "^New message: in the tray$", check=False).split(), 30, message="the balloon")
+    tray.click(1)
+    wait_for(lambda: shown_and_focused(desktop, tray.main), 10, message="the window shown and focused")
+    tray.close_menu()
+    time.sleep(1)
+    assert shown_and_focused(desktop, tray.main), "the window stays revealed"
+    assert devtools.evaluate("window.clicks", await_promise=False) == ("ok", 1)

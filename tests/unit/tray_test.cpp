@@ -289,6 +289,11 @@ Event pointer(Event::Kind kind) {
 }
 
 const Event kLeftUp = click(Event::Button::Left, Event::ButtonState::Up);
+const Event kLeftUpOnBalloon = [] {
+  Event event = kLeftUp;
+  event.answers_balloon = true;
+  return event;
+}();
 const FakeWindowState kShownFocused{.visible = true, .minimized = false, .focused = true, .url = ""};
 const FakeWindowState kShownUnfocused{.visible = true, .minimized = false, .focused = false, .url = ""};
 const FakeWindowState kHidden{.visible = false, .minimized = false, .focused = false, .url = ""};
@@ -312,6 +317,9 @@ INSTANTIATE_TEST_SUITE_P(
         ClickRow{"LeftReleaseOnMinimizedWindowReveals", kLeftUp, kMinimized, false, kReveal},
         ClickRow{"LeftReleaseOnUnfocusedWindowReveals", kLeftUp, kShownUnfocused, false, kReveal},
         ClickRow{"FailedQueriesCountAsFalse", kLeftUp, kShownFocused, true, kReveal},
+        // The balloon's click revealed the window just before: the same press does not hide it.
+        ClickRow{"LeftReleaseAnsweringABalloonOnFocusedWindowReveals", kLeftUpOnBalloon, kShownFocused, false, kReveal},
+        ClickRow{"LeftReleaseAnsweringABalloonOnHiddenWindowReveals", kLeftUpOnBalloon, kHidden, false, kReveal},
         ClickRow{"LeftPress", click(Event::Button::Left, Event::ButtonState::Down), kShownFocused, false, {}},
         ClickRow{"LeftPressOnHidden", click(Event::Button::Left, Event::ButtonState::Down), kHidden, false, {}},
         ClickRow{"RightRelease", click(Event::Button::Right, Event::ButtonState::Up), kHidden, false, {}},
