@@ -76,7 +76,7 @@ void run(const RunSettings& settings, const BackendLoader& load_backend) {
       .setup([settings, flags, threads](const std::shared_ptr<shell::AppHandle>& app) {
         return setup_step(app, settings, flags, threads);
       })
-      .settled([](const std::shared_ptr<shell::AppHandle>&) { settled_step(); });
+      .settled([threads](const std::shared_ptr<shell::AppHandle>&) { settled_step(*threads->login_files); });
 
   config::Context context = build_context_on_thread();
   base::trace_startup("context built");

@@ -68,9 +68,9 @@ bool is_autostart_enabled() {
   return text->find(kDisabledMarker) == std::string::npos;
 }
 
-void set_autostart_enabled(bool enabled, const ExecutablePathSource& executable_path) {
+bool set_autostart_enabled(bool enabled, const ExecutablePathSource& executable_path) {
   const std::optional<std::string> path = macos_launch_agent_path();
-  if (!path) return;
+  if (!path) return true;
 
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), ignored);
@@ -80,7 +80,7 @@ void set_autostart_enabled(bool enabled, const ExecutablePathSource& executable_
 
   // The temporary file's name does not end in ".plist", so the launch agent service never reads
   // a half-written file.
-  (void)base::replace_file(*path, launch_agent_text(enabled, *program));
+  return base::replace_file(*path, launch_agent_text(enabled, *program));
 }
 
 }  // namespace quillomar::login_agent

@@ -47,16 +47,19 @@ bool read_launch_at_login() {
   return reconcile_launch_at_login(answer, exists(entry_record_path()), read_autostart_entry(*entry));
 }
 
-void write_launch_at_login(bool enabled, const ExecutablePathSource& executable_path) {
-  set_autostart_enabled(enabled, executable_path);
-  if (!kDesktopReadsXdgAutostart) return;
+bool write_launch_at_login(bool enabled, const ExecutablePathSource& executable_path) {
+  const bool agent_written = set_autostart_enabled(enabled, executable_path);
+  if (!kDesktopReadsXdgAutostart) return agent_written;
   const std::optional<std::string> entry = xdg_autostart_entry_path();
-  if (!entry || !write_autostart_entry(*entry, enabled, executable_path)) return;
+  if (!entry) return agent_written;
+  if (!write_autostart_entry(*entry, enabled, executable_path)) return false;
   const std::optional<std::string> record = entry_record_path();
-  if (!record || exists(record)) return;
+  if (!record || exists(record)) return agent_written;
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(*record).parent_path(), ignored);
+  // Only a later start reads the record; the choice is in the files already.
   (void)base::replace_file(*record, "The autostart entry was written; when it is missing, the user removed it.\n");
+  return agent_written;
 }
 
 }  // namespace quillomar::login_agent

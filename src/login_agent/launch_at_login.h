@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Launching at login: the login agent file (launch_agent.h) on every platform and, on desktops
 // that follow the XDG autostart rules (Linux), the autostart entry (xdg_autostart.h), which is
-// what starts the program there. Event-loop thread only.
+// what starts the program there. Reads on the event-loop thread; writes, which sync the files to
+// disk, on one worker thread, one at a time.
 //
 // How the two are reconciled on Linux: the desktop's own "startup applications" settings edit or
 // remove the autostart entry, never the login agent file, so the entry speaks for the user.
@@ -32,7 +33,7 @@ std::optional<std::string> entry_record_path();
 bool read_launch_at_login();
 
 // Writes the choice into the login agent file and, where the desktop reads one, the autostart
-// entry. Failures are ignored.
-void write_launch_at_login(bool enabled, const ExecutablePathSource& executable_path = base::running_executable_path);
+// entry. Answers whether both now hold it (a file that could not be written keeps what it held).
+bool write_launch_at_login(bool enabled, const ExecutablePathSource& executable_path = base::running_executable_path);
 
 }  // namespace quillomar::login_agent

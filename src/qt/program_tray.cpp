@@ -51,6 +51,17 @@ Result<bool> QtMenuItem::is_checked() {
   return *answer;
 }
 
+Status QtMenuItem::set_checked(bool checked) {
+  if (!action_) return Error{"menu item " + id_ + " is gone"};
+  const bool done = ask_gui(action_.data(), [action = action_, checked] {
+    if (!action || !action->isCheckable()) return false;
+    action->setChecked(checked);  // toggled, not triggered: no menu event
+    return true;
+  });
+  if (!done) return Error{"menu item " + id_ + " has no checked state"};
+  return {};
+}
+
 QtMenu::QtMenu(std::vector<std::shared_ptr<MenuItem>> items) : items_(std::move(items)), menu_(new QMenu()) {
   for (const auto& item : items_) {
     if (auto* qt_item = dynamic_cast<QtMenuItem*>(item.get()); qt_item && qt_item->action()) {

@@ -24,6 +24,7 @@ class QtMenuItem : public MenuItem {
   ~QtMenuItem() override;
   std::string id() const override { return id_; }
   Result<bool> is_checked() override;
+  Status set_checked(bool checked) override;
   QAction* action() const { return action_.data(); }
 
  private:

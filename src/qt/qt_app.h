@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "qt/main_window.h"
+#include "qt/user_notice.h"
 #include "shell/shell.h"
 
 namespace quillomar::shell::qt {
+
 
 // The running application's shell state; lives on the event-loop thread. Window handles and the
 // application handle reach it from any thread.
@@ -25,6 +27,8 @@ class QtApp : public QObject {
   const Builder& builder() const { return builder_; }
   // Set once before the event loop starts; read-only afterwards.
   std::optional<config::RgbaImage> default_window_icon;
+  // Set once before the setup step runs; the program's notices go through it.
+  QPointer<UserNotices> user_notices;
   void add_window(const std::string& label, MainWindow* window);
   // Any thread: whether the window exists at this moment.
   bool has_window(const std::string& label);
@@ -85,6 +89,7 @@ class QtAppHandle : public AppHandle {
   Result<std::shared_ptr<Menu>> create_menu(std::vector<std::shared_ptr<MenuItem>> items) override;
   Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconOptions options) override;
   std::optional<config::RgbaImage> default_window_icon() override;
+  Status show_notice(Notice notice) override;
 
  private:
   QtApp* app_;

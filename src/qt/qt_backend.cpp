@@ -254,6 +254,7 @@ class QtBackend : public Backend {
     });
     auto* web_notifications = new WebNotifications(*notices, reveal, main_window, app);
     auto* user_notices = new UserNotices(*notices, app);
+    app->user_notices = user_notices;
     base::trace_startup("page bridge made");
 
     QWebEngineProfile* profile = nullptr;

@@ -35,6 +35,9 @@ class MenuItem {
   virtual std::string id() const = 0;
   // The current checked state; an Error for a plain item or an item the shell no longer has.
   virtual base::Result<bool> is_checked() = 0;
+  // Sets a check item's state, as a pick would, without a menu event. A shell without it answers
+  // an Error.
+  virtual base::Status set_checked(bool checked);
 };
 
 // A native menu holding items in order; its own id is the shell's.

@@ -23,6 +23,13 @@ using base::Error;
 using base::Result;
 using base::Status;
 
+// Something the program tells the user (AppHandle::show_notice): plain text, no markup.
+struct Notice {
+  std::string title;
+  std::string body;
+  bool failure = false;  // something went wrong
+};
+
 // A window with its web view, both under one label. A handle may be used on any thread.
 // Requests made on the event-loop thread are carried out at once; requests made on another
 // thread are queued to the event loop and carried out in the order they were made, and their
@@ -77,6 +84,10 @@ class AppHandle {
   virtual Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconOptions options);
   // The configuration's default window icon; nothing when it has none.
   virtual std::optional<config::RgbaImage> default_window_icon();
+  // Tells the user something that went wrong or that they should know while they may not look
+  // at the window: a desktop notification, or where none can be shown the tray icon's balloon.
+  // A shell without it answers an Error.
+  virtual Status show_notice(Notice notice);
 };
 
 // An event of one window, delivered on the event-loop thread.
