@@ -183,3 +183,18 @@ def test_a_pick_that_cannot_be_written_is_set_back_and_said(launch, desktop, not
     wait_for(lambda: entry_says(app.home, False), 10, message="the entry turned off")
     assert run_at_load(app.home) is False
     assert len(notification_service.calls("Notify")) == 1
+
+
+def test_without_a_notification_service_the_unsaved_pick_is_told_on_a_balloon(launch, desktop):
+    app = launch()
+    wait_for(lambda: entry_says(app.home, True), 60, message="the autostart entry, on")
+    tray = Tray(desktop, app)
+    entry_path(app.home).unlink()
+    entry_path(app.home).mkdir()
+    tray.pick("Auto-Start on Boot", wait_closed=False)
+    wait_for(lambda: desktop.x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(app.pid), "--name",
+                               "^Auto-Start on Boot is still on: Quillomar could not write its login files",
+                               check=False).split(), 20, message="the balloon")
+    if os.environ.get("QUILLOMAR_SCREENSHOTS"):
+        desktop.screenshot(pathlib.Path(os.environ["QUILLOMAR_SCREENSHOTS"]) / "autostart-not-saved.png")
+    assert entry_path(app.home).is_dir()

@@ -56,15 +56,17 @@ class Tray:
         self.desktop.x("xdotool", "key", "Escape")
         wait_for(self.menu_closed, 10, message="the menu to close")
 
-    def pick(self, text):
-        """Opens the menu with a right click and clicks the item with this text."""
+    def pick(self, text, wait_closed=True):
+        """Opens the menu with a right click and clicks the item with this text; waits for the menu
+        to close unless wait_closed is False (a window the pick opens would count as the menu)."""
         self.click(3)
         x, y, width, height = self.desktop.geometry(self.menu())
         # Five items of equal height, nothing else in the menu.
         row = MENU.index(text)
         self.desktop.x("xdotool", "mousemove", str(x + width // 2), str(y + int(height * (row + 0.5) / len(MENU))),
                        "click", "1")
-        wait_for(self.menu_closed, 10, message="the menu to close after a pick")
+        if wait_closed:
+            wait_for(self.menu_closed, 10, message="the menu to close after a pick")
 
 
 def shown_and_focused(desktop, wid):
