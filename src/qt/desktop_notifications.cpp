@@ -191,7 +191,7 @@ void DesktopNotifications::notify(const notifications::Step& step) {
   hints.insert(QStringLiteral("desktop-entry"), desktop_entry_);
   if (summary) {
     // The newest notice's title says what the flood is about; a click acts as a click on it.
-    title = tr("%n more notifications", nullptr, int(step.merged));
+    title = step.merged == 1 ? tr("1 more notification") : tr("%1 more notifications").arg(step.merged);
     body = notice.title;
     actions << QStringLiteral("default") << tr("Open");
   } else {

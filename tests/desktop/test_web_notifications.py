@@ -4,6 +4,7 @@ desktop unless a later one of the same origin carries its non-empty tag; what th
 shown as text by services that read markup; one the desktop cannot show, or lets go, is closed on
 the page too."""
 import json
+import re
 
 import pytest
 
@@ -150,6 +151,9 @@ def test_every_notification_of_a_burst_that_the_page_closes_leaves_the_desktop(l
              message="nothing of the burst left on the desktop")
 
 
+SUMMARY = re.compile(r"1 more notification|\d+ more notifications")
+
+
 def test_a_burst_reaches_the_desktop_in_order_and_merged_beyond_the_rate(launch, platform, service):
     app, devtools = live_page_granted_notifications(launch, platform)
     wid = app.window()
@@ -161,9 +165,10 @@ def test_a_burst_reaches_the_desktop_in_order_and_merged_beyond_the_rate(launch,
         "   n.onclick = () => { clicked = i; }; n.addEventListener('close', () => closes++); } true",
         await_promise=False)
     summary = wait_for(lambda: (lambda c: c if c and c[-1]["summary"] == "490 more notifications" else None)(
-        [c for c in service.calls("Notify") if c["summary"].endswith("more notifications")]), 30, interval=0.5,
+        [c for c in service.calls("Notify") if SUMMARY.fullmatch(c["summary"])]), 30, interval=0.5,
         message="the summary counting all the rest")
-    alone = [c for c in service.calls("Notify") if not c["summary"].endswith("more notifications")]
+    assert summary[0]["summary"] == "1 more notification"
+    alone = [c for c in service.calls("Notify") if not SUMMARY.fullmatch(c["summary"])]
     assert [c["summary"] for c in alone] == [f"burst {i}" for i in range(10)]
     assert summary[-1]["body"] == "burst 499"
     assert {c["id"] for c in summary} == {summary[0]["id"]}, "the summary is updated in its own place"
