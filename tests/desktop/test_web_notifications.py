@@ -126,29 +126,37 @@ def open_on_service(service):
 
 
 # When the page closes each notification of a burst: at once, before the engine has shown it (the
-# engine drops that close and shows it all the same), in a microtask, in a later task (before the
-# desktop has named it), or once it is shown.
+# engine drops that close and shows it all the same), in a microtask, in a later task, or once it
+# is shown; and with a desktop that answers each Notify half a second late, so the closes come
+# before it has named the notifications.
 EARLY_CLOSES = [
-    ("at once", "n.close();"),
-    ("in a microtask", "Promise.resolve().then(() => n.close());"),
-    ("in a later task", "setTimeout(() => n.close(), 0);"),
-    ("once shown", "n.onshow = () => n.close();"),
+    ("at once", "n.close();", 0),
+    ("in a microtask", "Promise.resolve().then(() => n.close());", 0),
+    ("in a later task", "setTimeout(() => n.close(), 0);", 0),
+    ("once shown", "n.onshow = () => n.close();", 0),
+    ("before a slow desktop names it", "setTimeout(() => n.close(), 0);", 500),
+    ("at once, on a slow desktop", "n.close();", 500),
 ]
 BURST = 300
 
 
-@pytest.mark.parametrize("close", [c[1] for c in EARLY_CLOSES], ids=[c[0] for c in EARLY_CLOSES])
-def test_every_notification_of_a_burst_that_the_page_closes_leaves_the_desktop(launch, platform, service, close):
-    app, devtools = live_page_granted_notifications(launch, platform)
-    devtools.evaluate(
-        "window.closes = 0;"
-        f" for (let i = 0; i < {BURST}; i++) {{"
-        "   const n = new Notification('burst ' + i, {body: 'b'}); n.addEventListener('close', () => closes++);"
-        f"  {close} }} true", await_promise=False)
-    wait_for(lambda: devtools.evaluate("closes", await_promise=False) == ("ok", BURST), 60, interval=0.2,
-             message="the page's close events")
-    wait_for(lambda: service.calls("Notify") and not open_on_service(service), 30, interval=0.5,
-             message="nothing of the burst left on the desktop")
+@pytest.mark.parametrize("close,answer_delay_ms", [c[1:] for c in EARLY_CLOSES], ids=[c[0] for c in EARLY_CLOSES])
+def test_every_notification_of_a_burst_that_the_page_closes_leaves_the_desktop(launch, platform, desktop, tmp_path,
+                                                                               close, answer_delay_ms):
+    service = NotificationService(desktop, tmp_path / "notifications.jsonl", answer_delay_ms=answer_delay_ms)
+    try:
+        app, devtools = live_page_granted_notifications(launch, platform)
+        devtools.evaluate(
+            "window.closes = 0;"
+            f" for (let i = 0; i < {BURST}; i++) {{"
+            "   const n = new Notification('burst ' + i, {body: 'b'}); n.addEventListener('close', () => closes++);"
+            f"  {close} }} true", await_promise=False)
+        wait_for(lambda: devtools.evaluate("closes", await_promise=False) == ("ok", BURST), 60, interval=0.2,
+                 message="the page's close events")
+        wait_for(lambda: service.calls("Notify") and not open_on_service(service), 30, interval=0.5,
+                 message="nothing of the burst left on the desktop")
+    finally:
+        service.stop()
 
 
 SUMMARY = re.compile(r"1 more notification|\d+ more notifications")
