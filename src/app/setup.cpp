@@ -46,8 +46,8 @@ shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const Run
 
 void settled_step(base::SerialWorker& login_files) {
   // Read on the worker too, after the tray's writes given before: a choice made meanwhile stands.
-  login_files.run([] {
-    (void)login_agent::write_launch_at_login(login_agent::read_launch_at_login());
+  login_files.run([files = login_agent::LoginFiles::of_process()] {
+    (void)login_agent::write_launch_at_login(files, login_agent::read_launch_at_login(files));
     base::trace_startup("settled: login agent file written");
   });
 }

@@ -60,8 +60,9 @@ std::string launch_agent_text(bool enabled, std::string_view executable_path) {
   return text;
 }
 
-bool is_autostart_enabled() {
-  const std::optional<std::string> path = macos_launch_agent_path();
+bool is_autostart_enabled() { return is_autostart_enabled_at(macos_launch_agent_path()); }
+
+bool is_autostart_enabled_at(const std::optional<std::string>& path) {
   if (!path) return true;
   const std::optional<std::string> text = base::read_whole_file(*path);
   if (!text || !base::utf8::is_valid(*text)) return true;
@@ -69,7 +70,11 @@ bool is_autostart_enabled() {
 }
 
 bool set_autostart_enabled(bool enabled, const ExecutablePathSource& executable_path) {
-  const std::optional<std::string> path = macos_launch_agent_path();
+  return set_autostart_enabled_at(macos_launch_agent_path(), enabled, executable_path);
+}
+
+bool set_autostart_enabled_at(const std::optional<std::string>& path, bool enabled,
+                              const ExecutablePathSource& executable_path) {
   if (!path) return true;
 
   std::error_code ignored;

@@ -31,6 +31,8 @@ using ExecutablePathSource = std::function<std::optional<std::string>()>;
 // Whether launching at login is on. False only when the file holds the disabled marker byte for
 // byte; every problem (no location, a missing, unreadable or non-UTF-8 file) answers true.
 bool is_autostart_enabled();
+// The same for the file at path (nothing: no location). Reads no environment variable.
+bool is_autostart_enabled_at(const std::optional<std::string>& path);
 
 // Writes the whole file for this choice, naming the running executable. Creates missing folders
 // (0777 before the file-creation mask). The old file is replaced in one step by a file written
@@ -41,6 +43,10 @@ bool is_autostart_enabled();
 // when it holds the choice; without a location nothing happens and the answer is true. Blocks
 // until the new file is synced: not for the event-loop thread.
 bool set_autostart_enabled(bool enabled, const ExecutablePathSource& executable_path = base::running_executable_path);
+// The same for the file at path (nothing: no location). Reads no environment variable, so it may
+// run on a thread of its own while the event loop changes the environment.
+bool set_autostart_enabled_at(const std::optional<std::string>& path, bool enabled,
+                              const ExecutablePathSource& executable_path = base::running_executable_path);
 
 // The file's fourteen lines for this choice and executable path (escaped here).
 std::string launch_agent_text(bool enabled, std::string_view executable_path);

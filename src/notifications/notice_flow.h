@@ -57,6 +57,24 @@ struct Step {
 
 using Steps = std::vector<Step>;
 
+// What NoticeFlow keeps of each notice and of its summary (outside the class, so that an optional
+// of them is complete where the class declares it).
+namespace flow_state {
+enum class State { Sending, Shown, Merged };
+struct Entry {
+  State state = State::Sending;
+  DesktopId desktop_id = 0;
+  bool close_when_named = false;
+};
+struct Summary {
+  DesktopId desktop_id = 0;
+  bool sending = false;
+  bool close_when_named = false;
+  bool changed = false;  // its count changed since it was last sent
+  TimePoint last_sent{};
+};
+}  // namespace flow_state
+
 class NoticeFlow {
  public:
   explicit NoticeFlow(DeliveryLimits limits = kDeliveryLimits) : limits_(limits) {}
@@ -88,19 +106,9 @@ class NoticeFlow {
   std::size_t size() const { return entries_.size(); }
 
  private:
-  enum class State { Sending, Shown, Merged };
-  struct Entry {
-    State state = State::Sending;
-    DesktopId desktop_id = 0;
-    bool close_when_named = false;
-  };
-  struct Summary {
-    DesktopId desktop_id = 0;
-    bool sending = false;
-    bool close_when_named = false;
-    bool changed = false;  // its count changed since it was last sent
-    TimePoint last_sent{};
-  };
+  using State = flow_state::State;
+  using Entry = flow_state::Entry;
+  using Summary = flow_state::Summary;
 
   bool rate_allows(TimePoint now);
   void merge(NoticeId id, Steps& steps);

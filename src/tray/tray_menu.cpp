@@ -11,12 +11,12 @@ namespace {
 // The files are synced to disk, which takes tens of milliseconds on a busy disk: on the worker.
 void write_autostart_choice(const std::shared_ptr<shell::AppHandle>& app, const std::shared_ptr<shell::MenuItem>& item,
                             bool enabled, base::SerialWorker& login_files) {
-  login_files.run([app, item, enabled] {
-    if (login_agent::write_launch_at_login(enabled)) return;
+  login_files.run([app, item, enabled, files = login_agent::LoginFiles::of_process()] {
+    if (login_agent::write_launch_at_login(files, enabled)) return;
     // The item shows what the files say, as the next start will read them. A file that failed
     // while the one that speaks for the choice took it (the autostart entry on Linux) changes
     // nothing the user sees.
-    const bool kept = login_agent::read_launch_at_login();
+    const bool kept = login_agent::read_launch_at_login(files);
     if (kept == enabled) return;
     app->post([app, item, kept] {
       (void)item->set_checked(kept);
