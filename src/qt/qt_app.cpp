@@ -163,6 +163,10 @@ void QtAppHandle::post(std::function<void()> task) {
   QMetaObject::invokeMethod(app_, std::move(task), Qt::QueuedConnection);
 }
 
+void QtAppHandle::exit(int status) {
+  run_on_gui(app_, [status] { QCoreApplication::exit(status); });
+}
+
 Status QtAppHandle::show_notice(Notice notice) {
   run_on_gui(app_, [app = app_, notice = std::move(notice)] {
     if (!app->user_notices) return;
@@ -170,10 +174,6 @@ Status QtAppHandle::show_notice(Notice notice) {
                              {}});
   });
   return {};
-}
-
-void QtAppHandle::exit(int status) {
-  run_on_gui(app_, [status] { QCoreApplication::exit(status); });
 }
 
 }  // namespace quillomar::shell::qt

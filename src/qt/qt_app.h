@@ -27,8 +27,6 @@ class QtApp : public QObject {
   const Builder& builder() const { return builder_; }
   // Set once before the event loop starts; read-only afterwards.
   std::optional<config::RgbaImage> default_window_icon;
-  // Set once before the setup step runs; the program's notices go through it.
-  QPointer<UserNotices> user_notices;
   void add_window(const std::string& label, MainWindow* window);
   // Any thread: whether the window exists at this moment.
   bool has_window(const std::string& label);
@@ -38,6 +36,8 @@ class QtApp : public QObject {
   // Any thread; the labels of the windows that still exist, in label order.
   std::vector<std::string> window_labels();
   void close_all_windows();
+  // Set once before the setup step runs; the program's notices go through it.
+  QPointer<UserNotices> user_notices;
 
  Q_SIGNALS:
   // A tray icon of the program is shown; balloon notices go to the latest one.
@@ -84,12 +84,12 @@ class QtAppHandle : public AppHandle {
   std::shared_ptr<Window> get_window(std::string_view label) override;
   void post(std::function<void()> task) override;
   void exit(int status) override;
+  Status show_notice(Notice notice) override;
   // Defined with the tray, in qt/program_tray.cpp.
   Result<std::shared_ptr<MenuItem>> create_menu_item(MenuItemOptions options) override;
   Result<std::shared_ptr<Menu>> create_menu(std::vector<std::shared_ptr<MenuItem>> items) override;
   Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconOptions options) override;
   std::optional<config::RgbaImage> default_window_icon() override;
-  Status show_notice(Notice notice) override;
 
  private:
   QtApp* app_;

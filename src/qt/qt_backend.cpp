@@ -266,10 +266,10 @@ class QtBackend : public Backend {
           prepare_engine_environment(context, scheme, kAccessibilityAnswerLimit);
       profile = make_profile(context, app);
       enable_spelling(profile, environment.spelling_languages);
+      WebNotifications::follow_early_closes(*profile);
       profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
         web_notifications->present(std::move(notification));
       });
-      WebNotifications::follow_early_closes(*profile);
       downloads = new DownloadManager(profile, context, new UserGestures(app), app, user_notices);
       new AssistiveTechnologyWatch(environment.assistive_technology, kAccessibilityAnswerLimit, [user_notices] {
         user_notices->tell({QObject::tr("Screen reader"),

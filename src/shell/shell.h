@@ -23,13 +23,6 @@ using base::Error;
 using base::Result;
 using base::Status;
 
-// Something the program tells the user (AppHandle::show_notice): plain text, no markup.
-struct Notice {
-  std::string title;
-  std::string body;
-  bool failure = false;  // something went wrong
-};
-
 // A window with its web view, both under one label. A handle may be used on any thread.
 // Requests made on the event-loop thread are carried out at once; requests made on another
 // thread are queued to the event loop and carried out in the order they were made, and their
@@ -66,6 +59,13 @@ class Window {
   virtual Status restart_page(const config::Url& url);
 };
 
+// Something the program tells the user (AppHandle::show_notice): plain text, no markup.
+struct Notice {
+  std::string title;
+  std::string body;
+  bool failure = false;  // something went wrong
+};
+
 // A handle to the running application, cheap to copy (share the pointer), valid on any thread.
 class AppHandle {
  public:
@@ -76,6 +76,10 @@ class AppHandle {
   virtual void post(std::function<void()> task) = 0;
   // Asks the event loop to end; the shell then ends the process with this status.
   virtual void exit(int status) = 0;
+  // Tells the user something that went wrong or that they should know while they may not look
+  // at the window: a desktop notification, or where none can be shown the tray icon's balloon.
+  // Any thread. A shell without it answers an Error.
+  virtual Status show_notice(Notice notice);
 
   // Native menus and the tray icon (shell/program_tray.h). Made on the event-loop thread; each creation
   // answers the Error that prevented it. A shell without them answers an Error.
@@ -84,10 +88,6 @@ class AppHandle {
   virtual Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconOptions options);
   // The configuration's default window icon; nothing when it has none.
   virtual std::optional<config::RgbaImage> default_window_icon();
-  // Tells the user something that went wrong or that they should know while they may not look
-  // at the window: a desktop notification, or where none can be shown the tray icon's balloon.
-  // A shell without it answers an Error.
-  virtual Status show_notice(Notice notice);
 };
 
 // An event of one window, delivered on the event-loop thread.
