@@ -15,6 +15,7 @@
 #include "config/context.h"
 #include "config/url.h"
 #include "shell/program_tray.h"
+#include "shell/user_notice.h"
 
 namespace quillomar::shell {
 
@@ -57,13 +58,6 @@ class Window {
   // Ends the web view's page process (a page that no longer answers cannot be navigated away) and
   // loads url in a new one. A shell without it navigates.
   virtual Status restart_page(const config::Url& url);
-};
-
-// Something the program tells the user (AppHandle::show_notice): plain text, no markup.
-struct Notice {
-  std::string title;
-  std::string body;
-  bool failure = false;  // something went wrong
 };
 
 // A handle to the running application, cheap to copy (share the pointer), valid on any thread.
