@@ -11,7 +11,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "desktop"))
 from conftest import LIVE_URL, certs, desktop, launch, netns, platform, wait_for  # noqa: E402,F401  (fixtures)
-from test_permissions import notification_service, open_page  # noqa: E402,F401  (fixture)
+from test_permissions import evaluate, notification_service, open_page  # noqa: E402,F401  (fixture)
 
 # Times `count` permission queries that the policy answers without asking; answers ms per query.
 PERMISSION = """(async (count) => {
@@ -51,13 +51,10 @@ def test_notification_figures(launch, platform, notification_service):
     assert status == "ok", r
     print(f"Notification.requestPermission, live page:   {summary(r['times'])}  -> {r['last']}")
 
-    status, r = devtools.evaluate(SHOWN % 100, timeout=300)
-    assert status == "ok", r
-    print(f"new Notification to the page's onshow:       {summary(r['times'])}")
-
-    # From the page's call to the service's record of Notify, as the test process sees it.
+    # From the page's call to the service's record of Notify, as the test process sees it: the
+    # ten that go out one by one (beyond ten within five seconds the desktop gets one summary).
     times = []
-    for i in range(50):
+    for i in range(10):
         before = len(notification_service.calls("Notify"))
         start = time.monotonic()
         devtools.evaluate(f"new Notification('timed {i}'); true", await_promise=False)
@@ -65,7 +62,46 @@ def test_notification_figures(launch, platform, notification_service):
         times.append((time.monotonic() - start) * 1000)
     print(f"new Notification to Notify on the bus:       {summary(times)}  (includes the DevTools call)")
 
+    status, r = devtools.evaluate(SHOWN % 100, timeout=300)
+    assert status == "ok", r
+    print(f"new Notification to the page's onshow:       {summary(r['times'])}")
+
     devtools = open_page(app, "https://outside.example/")
     status, r = devtools.evaluate(PERMISSION % 200, timeout=300)
     assert status == "ok", r
     print(f"Notification.requestPermission, other origin: {summary(r['times'])}  -> {r['last']}")
+
+
+def test_burst_figures(launch, platform, notification_service):
+    """500 notifications at once: the Notify calls they cost and when the summary holds them all."""
+    platform.up()
+    app = launch()
+    devtools = open_page(app, LIVE_URL)
+    assert evaluate(devtools, "Notification.requestPermission()") == ("ok", "granted")
+    start = time.monotonic()
+    devtools.evaluate("for (let i = 0; i < 500; i++) new Notification('burst ' + i); true", await_promise=False)
+    wait_for(lambda: any(c["summary"] == "490 more notifications" for c in notification_service.calls("Notify")), 60,
+             interval=0.01)
+    settled = (time.monotonic() - start) * 1000
+    time.sleep(2)
+    print(f"\n500 at once: {len(notification_service.calls('Notify'))} Notify calls, "
+          f"the summary's final count after {settled:7.1f} ms")
+
+
+def test_early_close_figures(launch, platform, notification_service):
+    """500 notifications each closed at once, before the engine has shown it: when the desktop is clear."""
+    platform.up()
+    app = launch()
+    devtools = open_page(app, LIVE_URL)
+    assert evaluate(devtools, "Notification.requestPermission()") == ("ok", "granted")
+    start = time.monotonic()
+    devtools.evaluate("for (let i = 0; i < 500; i++) new Notification('closed ' + i).close(); true",
+                      await_promise=False)
+
+    def left_open():
+        calls = notification_service.calls()
+        shown = {c["id"] for c in calls if c["call"] == "Notify"}
+        return shown - {c["id"] for c in calls if c["call"] == "CloseNotification"}
+    wait_for(lambda: notification_service.calls("CloseNotification") and not left_open(), 60, interval=0.01)
+    print(f"\n500 closed at once: desktop clear after {(time.monotonic() - start) * 1000:7.1f} ms, "
+          f"{len(notification_service.calls('Notify'))} Notify calls")

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/clock.h"
+#include "base/serial_worker.h"
 #include "connectivity/page_source.h"
 #include "single_instance/guard_check.h"
 #include "single_instance/guard_listener.h"
@@ -23,6 +24,9 @@ struct OwnedThreads {
   single_instance::ClaimedGuard claimed_guard;
   std::optional<single_instance::GuardListener> guard_listener;
   std::optional<connectivity::ReconnectMonitor> reconnect_monitor;
+  // Writes the launch-at-login files (the settled step's and the tray's), in order, off the event
+  // loop; its thread starts with the first write.
+  std::shared_ptr<base::SerialWorker> login_files = std::make_shared<base::SerialWorker>();
 };
 
 }  // namespace quillomar::app

@@ -107,7 +107,7 @@ void run(const RunSettings& settings, const BackendLoader& load_backend) {
         if (status) *key = std::make_unique<window_key::WindowKey>(app, window_key::desktop_ways(settings.window_key), std::cerr);
         return status;
       })
-      .settled([](const std::shared_ptr<shell::AppHandle>&) { settled_step(); });
+      .settled([threads](const std::shared_ptr<shell::AppHandle>&) { settled_step(*threads->login_files); });
 
   config::Context context = build_context_on_thread();
   base::trace_startup("context built");

@@ -24,7 +24,10 @@ shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const Run
 
   // Tray menu and tray icon; the check item `autostart` starts in the answer. A tray that cannot
   // be made fails the step.
-  if (shell::Status tray = tray::build_tray(app, autostart, flags, settings.page_settings()); !tray) return tray;
+  if (shell::Status tray = tray::build_tray(app, autostart, flags, settings.page_settings(), threads->login_files);
+      !tray) {
+    return tray;
+  }
   base::trace_startup("setup: tray built");
 
   // A hidden start leaves the window where the user can find it: in the tray, or minimized when
@@ -41,9 +44,12 @@ shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const Run
   return {};
 }
 
-void settled_step() {
-  login_agent::write_launch_at_login(login_agent::read_launch_at_login());
-  base::trace_startup("settled: login agent file written");
+void settled_step(base::SerialWorker& login_files) {
+  // Read on the worker too, after the tray's writes given before: a choice made meanwhile stands.
+  login_files.run([files = login_agent::LoginFiles::of_process()] {
+    (void)login_agent::write_launch_at_login(files, login_agent::read_launch_at_login(files));
+    base::trace_startup("settled: login agent file written");
+  });
 }
 
 }  // namespace quillomar::app

@@ -20,7 +20,8 @@ shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const Run
 // The routine the shell runs once the first page has loaded: writes the launch-at-login answer back
 // into the login agent file and the autostart entry, so they name the copy that started last. Each
 // new file is written and synced, which on a first start (no file yet) is not for the window or the
-// page to wait on. The answer is read again here, so a choice made in the tray meanwhile stands.
-void settled_step();
+// page to wait on. The answer is read again, after the tray's writes given before, so a choice made
+// in the tray meanwhile stands. Both happen on login_files; this returns at once.
+void settled_step(base::SerialWorker& login_files);
 
 }  // namespace quillomar::app

@@ -60,17 +60,22 @@ std::string launch_agent_text(bool enabled, std::string_view executable_path) {
   return text;
 }
 
-bool is_autostart_enabled() {
-  const std::optional<std::string> path = macos_launch_agent_path();
+bool is_autostart_enabled() { return is_autostart_enabled_at(macos_launch_agent_path()); }
+
+bool is_autostart_enabled_at(const std::optional<std::string>& path) {
   if (!path) return true;
   const std::optional<std::string> text = base::read_whole_file(*path);
   if (!text || !base::utf8::is_valid(*text)) return true;
   return text->find(kDisabledMarker) == std::string::npos;
 }
 
-void set_autostart_enabled(bool enabled, const ExecutablePathSource& executable_path) {
-  const std::optional<std::string> path = macos_launch_agent_path();
-  if (!path) return;
+bool set_autostart_enabled(bool enabled, const ExecutablePathSource& executable_path) {
+  return set_autostart_enabled_at(macos_launch_agent_path(), enabled, executable_path);
+}
+
+bool set_autostart_enabled_at(const std::optional<std::string>& path, bool enabled,
+                              const ExecutablePathSource& executable_path) {
+  if (!path) return true;
 
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), ignored);
@@ -80,7 +85,7 @@ void set_autostart_enabled(bool enabled, const ExecutablePathSource& executable_
 
   // The temporary file's name does not end in ".plist", so the launch agent service never reads
   // a half-written file.
-  (void)base::replace_file(*path, launch_agent_text(enabled, *program));
+  return base::replace_file(*path, launch_agent_text(enabled, *program));
 }
 
 }  // namespace quillomar::login_agent

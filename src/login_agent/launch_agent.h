@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The per-user login agent file: the application's only record of whether it starts at login.
 // The operating system's launch agent service reads the file at login; the application only
-// writes it. Every call comes from the event-loop thread; nothing here takes a lock.
+// writes it. Reads come from the event-loop thread, writes from one worker thread, one at a
+// time; nothing here takes a lock.
 #pragma once
 
 #include <functional>
@@ -30,14 +31,22 @@ using ExecutablePathSource = std::function<std::optional<std::string>()>;
 // Whether launching at login is on. False only when the file holds the disabled marker byte for
 // byte; every problem (no location, a missing, unreadable or non-UTF-8 file) answers true.
 bool is_autostart_enabled();
+// The same for the file at path (nothing: no location). Reads no environment variable.
+bool is_autostart_enabled_at(const std::optional<std::string>& path);
 
 // Writes the whole file for this choice, naming the running executable. Creates missing folders
 // (0777 before the file-creation mask). The old file is replaced in one step by a file written
 // beside it, so a failed write leaves it as it was; the new file keeps the old one's permission
 // bits, and a first file gets 0666 before the mask. When the path is a symbolic link, the file it
 // leads to is replaced and the link stays; a link that leads nowhere is left alone and nothing is
-// written. Every failure is ignored and nothing is reported; without a location nothing happens.
-void set_autostart_enabled(bool enabled, const ExecutablePathSource& executable_path = base::running_executable_path);
+// written. Answers false when the file could not be written (it then holds what it held), true
+// when it holds the choice; without a location nothing happens and the answer is true. Blocks
+// until the new file is synced: not for the event-loop thread.
+bool set_autostart_enabled(bool enabled, const ExecutablePathSource& executable_path = base::running_executable_path);
+// The same for the file at path (nothing: no location). Reads no environment variable, so it may
+// run on a thread of its own while the event loop changes the environment.
+bool set_autostart_enabled_at(const std::optional<std::string>& path, bool enabled,
+                              const ExecutablePathSource& executable_path = base::running_executable_path);
 
 // The file's fourteen lines for this choice and executable path (escaped here).
 std::string launch_agent_text(bool enabled, std::string_view executable_path);

@@ -39,24 +39,39 @@ std::optional<std::string> entry_record_path() {
   return *state + "/io.quillomar.desktop/autostart-entry-written";
 }
 
-bool read_launch_at_login() {
-  const bool answer = is_autostart_enabled();
-  if (!kDesktopReadsXdgAutostart) return answer;
-  const std::optional<std::string> entry = xdg_autostart_entry_path();
-  if (!entry) return answer;
-  return reconcile_launch_at_login(answer, exists(entry_record_path()), read_autostart_entry(*entry));
+LoginFiles LoginFiles::of_process() {
+  LoginFiles files;
+  files.agent = macos_launch_agent_path();
+  if (kDesktopReadsXdgAutostart) {
+    files.entry = xdg_autostart_entry_path();
+    files.record = entry_record_path();
+  }
+  return files;
 }
 
-void write_launch_at_login(bool enabled, const ExecutablePathSource& executable_path) {
-  set_autostart_enabled(enabled, executable_path);
-  if (!kDesktopReadsXdgAutostart) return;
-  const std::optional<std::string> entry = xdg_autostart_entry_path();
-  if (!entry || !write_autostart_entry(*entry, enabled, executable_path)) return;
-  const std::optional<std::string> record = entry_record_path();
-  if (!record || exists(record)) return;
+bool read_launch_at_login() { return read_launch_at_login(LoginFiles::of_process()); }
+
+bool read_launch_at_login(const LoginFiles& files) {
+  const bool answer = is_autostart_enabled_at(files.agent);
+  if (!files.entry) return answer;
+  return reconcile_launch_at_login(answer, exists(files.record), read_autostart_entry(*files.entry));
+}
+
+bool write_launch_at_login(bool enabled, const ExecutablePathSource& executable_path) {
+  return write_launch_at_login(LoginFiles::of_process(), enabled, executable_path);
+}
+
+bool write_launch_at_login(const LoginFiles& files, bool enabled, const ExecutablePathSource& executable_path) {
+  const bool agent_written = set_autostart_enabled_at(files.agent, enabled, executable_path);
+  if (!files.entry) return agent_written;
+  if (!write_autostart_entry(*files.entry, enabled, executable_path)) return false;
+  const std::optional<std::string>& record = files.record;
+  if (!record || exists(record)) return agent_written;
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(*record).parent_path(), ignored);
+  // Only a later start reads the record; the choice is in the files already.
   (void)base::replace_file(*record, "The autostart entry was written; when it is missing, the user removed it.\n");
+  return agent_written;
 }
 
 }  // namespace quillomar::login_agent

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The XDG autostart entry: a desktop entry in the user's autostart folder, which Linux desktops
-// (and session-start runners such as dex) read at login to start programs. Every call comes from
-// the event-loop thread; nothing here takes a lock.
+// (and session-start runners such as dex) read at login to start programs. Reads come from the
+// event-loop thread, writes from one worker thread, one at a time; nothing here takes a lock.
 #pragma once
 
 #include <optional>

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
+#include <algorithm>
+#include <chrono>
 
 #include "base/markup_text.h"
 
@@ -48,7 +50,10 @@ DesktopNotifications::DesktopNotifications(QString app_name, QString app_icon, Q
     : QObject(parent),
       app_name_(std::move(app_name)),
       app_icon_(std::move(app_icon)),
-      desktop_entry_(std::move(desktop_entry)) {}
+      desktop_entry_(std::move(desktop_entry)) {
+  tick_.setSingleShot(true);
+  connect(&tick_, &QTimer::timeout, this, [this] { carry_out(flow_.tick(std::chrono::steady_clock::now())); });
+}
 
 QDBusConnection& DesktopNotifications::bus() {
   // Connected at the first notice: the calls to the bus take milliseconds that the start, which
@@ -84,28 +89,57 @@ void DesktopNotifications::set_fallback_tray(QSystemTrayIcon* tray) {
 }
 
 quint64 DesktopNotifications::show(DesktopNotice notice, quint64 replaces) {
-  uint replaces_server_id = 0;
   if (auto old = entries_.find(replaces); old != entries_.end()) {
-    replaces_server_id = old->second.server_id;
-    if (old->second.server_id == 0 && !old->second.balloon) {
-      old->second.withdrawn = true;  // still waiting for its id; closed when that comes
-    } else {
-      entries_.erase(old);
-    }
+    // A balloon stays up but no longer answers; the flow takes care of a notice on the service.
+    if (old->second.balloon) replaces = 0;
+    if (balloon_id_ == old->first) balloon_id_ = 0;
+    entries_.erase(old);
   }
   const quint64 id = next_id_++;
-  Entry& entry = entries_[id];
-  entry.notice = std::move(notice);
-  entry.replaces_server_id = replaces_server_id;
+  const bool paced = notice.paced;
+  entries_[id].notice = std::move(notice);
   if (!bus().isConnected()) {
     show_balloon(id);
-  } else if (body_markup_) {
-    send(id);
   } else {
-    awaiting_capabilities_.push_back(id);
-    ask_capabilities();
+    carry_out(flow_.add(id, replaces, std::chrono::steady_clock::now(), paced));
   }
   return id;
+}
+
+void DesktopNotifications::carry_out(const notifications::Steps& steps) {
+  using Kind = notifications::Step::Kind;
+  for (const notifications::Step& step : steps) {
+    switch (step.kind) {
+      case Kind::Send:
+      case Kind::SendSummary: send(step); break;
+      case Kind::Close: close_on_server(step.desktop_id); break;
+      case Kind::Dismissed:
+        if (auto found = entries_.find(step.id); found != entries_.end()) drop(found);
+        break;
+      case Kind::Fallback: show_balloon(step.id); break;
+    }
+  }
+  schedule_tick();
+}
+
+void DesktopNotifications::schedule_tick() {
+  const std::optional<notifications::TimePoint> due = flow_.due();
+  if (!due) {
+    tick_.stop();
+    return;
+  }
+  if (tick_.isActive()) return;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now());
+  tick_.start(std::max(wait, std::chrono::milliseconds(0)));
+}
+
+void DesktopNotifications::send(const notifications::Step& step) {
+  if (body_markup_) {
+    notify(step);
+    return;
+  }
+  awaiting_capabilities_.push_back(step);
+  ask_capabilities();
 }
 
 void DesktopNotifications::ask_capabilities() {
@@ -131,36 +165,51 @@ void DesktopNotifications::on_capabilities(quint64 generation, bool body_markup)
     return;
   }
   body_markup_ = body_markup;
+  // In the order the flow made them: the desktop shows a burst in the order the page sent it.
   const auto waiting = std::exchange(awaiting_capabilities_, {});
-  for (quint64 id : waiting) send(id);
+  for (const notifications::Step& step : waiting) notify(step);
 }
 
-void DesktopNotifications::send(quint64 id) {
-  auto found = entries_.find(id);
-  if (found == entries_.end()) return;
-  Entry& entry = found->second;
-  if (entry.withdrawn) {  // taken back before it was sent
-    entries_.erase(found);
+void DesktopNotifications::notify(const notifications::Step& step) {
+  const bool summary = step.kind == notifications::Step::Kind::SendSummary;
+  const quint64 id = summary ? notifications::kSummaryId : step.id;
+  auto found = entries_.find(step.id);
+  if (found == entries_.end() && summary) {
+    // Its newest notice was withdrawn while the send waited for the capabilities.
+    if (std::optional<quint64> newest = flow_.newest_merged()) found = entries_.find(*newest);
+  }
+  if (found == entries_.end()) {
+    // Withdrawn while it waited for the capabilities: nothing goes out for it.
+    carry_out(flow_.failed(id));
     return;
   }
+  const DesktopNotice& notice = found->second.notice;
+  QString title = notice.title;
+  QString body = notice.body;
   QStringList actions;
-  for (const auto& [key, label] : entry.notice.actions) actions << key << label;
   QVariantMap hints;
   hints.insert(QStringLiteral("desktop-entry"), desktop_entry_);
-  if (!entry.notice.image.isNull()) hints.insert(QStringLiteral("image-data"), image_hint(entry.notice.image));
+  if (summary) {
+    // The newest notice's title says what the flood is about; a click acts as a click on it.
+    title = step.merged == 1 ? tr("1 more notification") : tr("%1 more notifications").arg(step.merged);
+    body = notice.title;
+    actions << QStringLiteral("default") << tr("Open");
+  } else {
+    for (const auto& [key, label] : notice.actions) actions << key << label;
+    if (!notice.image.isNull()) hints.insert(QStringLiteral("image-data"), image_hint(notice.image));
+  }
   // The summary is never markup; the body is where the service reads it.
-  const QString body = body_markup_.value_or(false) ? markup_escaped(entry.notice.body) : entry.notice.body;
+  if (body_markup_.value_or(false)) body = markup_escaped(body);
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-  call << app_name_ << entry.replaces_server_id << app_icon_ << entry.notice.title << body << actions << hints
-       << int(-1);
+  call << app_name_ << uint(step.replaces) << app_icon_ << title << body << actions << hints << int(-1);
   auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](QDBusPendingCallWatcher* finished) {
     finished->deleteLater();
     QDBusPendingReply<uint> reply = *finished;
     if (reply.isError()) {
-      show_balloon(id);
+      carry_out(flow_.failed(id));
     } else {
-      on_notify_answer(id, reply.value());
+      carry_out(flow_.answered(id, reply.value(), std::chrono::steady_clock::now()));
     }
   });
 }
@@ -168,37 +217,16 @@ void DesktopNotifications::send(quint64 id) {
 void DesktopNotifications::withdraw(quint64 id) {
   auto found = entries_.find(id);
   if (found == entries_.end()) return;
-  Entry& entry = found->second;
-  if (entry.server_id != 0) {
-    close_on_server(entry.server_id);
-  } else if (!entry.balloon) {
-    entry.withdrawn = true;  // closed as soon as the service names its id
-    entry.notice = {};
-    return;
-  }
   // A balloon cannot be taken back; it only stops answering.
-  if (balloon_id_ == id) balloon_id_ = 0;
+  if (found->second.balloon && balloon_id_ == id) balloon_id_ = 0;
+  const bool balloon = found->second.balloon;
   entries_.erase(found);
-}
-
-void DesktopNotifications::on_notify_answer(quint64 id, uint server_id) {
-  auto found = entries_.find(id);
-  if (found == entries_.end()) return;
-  if (found->second.withdrawn) {
-    close_on_server(server_id);
-    entries_.erase(found);
-    return;
-  }
-  found->second.server_id = server_id;
+  if (!balloon) carry_out(flow_.withdraw(id, std::chrono::steady_clock::now()));
 }
 
 void DesktopNotifications::show_balloon(quint64 id) {
   auto found = entries_.find(id);
   if (found == entries_.end()) return;
-  if (found->second.withdrawn) {
-    entries_.erase(found);
-    return;
-  }
   if (!tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) {
     drop(found);
     return;
@@ -244,16 +272,14 @@ void DesktopNotifications::close_on_server(uint server_id) {
   bus().asyncCall(call);
 }
 
-std::map<quint64, DesktopNotifications::Entry>::iterator DesktopNotifications::find_by_server_id(uint server_id) {
-  if (server_id == 0) return entries_.end();  // 0 marks notices the service has not numbered
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->second.server_id == server_id) return it;
-  }
-  return entries_.end();
-}
-
 void DesktopNotifications::on_action_invoked(uint server_id, const QString& key) {
-  auto found = find_by_server_id(server_id);
+  std::optional<quint64> id = flow_.find(server_id);
+  if (id == notifications::kSummaryId) {
+    if (key != QLatin1String("default")) return;
+    id = flow_.newest_merged();
+  }
+  if (!id) return;
+  auto found = entries_.find(*id);
   if (found == entries_.end()) return;
   // Copied: the callback may withdraw the notice.
   auto on_action = found->second.notice.on_action;
@@ -261,11 +287,12 @@ void DesktopNotifications::on_action_invoked(uint server_id, const QString& key)
 }
 
 void DesktopNotifications::on_closed(uint server_id, uint reason) {
-  auto found = find_by_server_id(server_id);
-  if (found == entries_.end()) return;
-  auto on_dismissed = found->second.notice.on_dismissed;
-  entries_.erase(found);
-  if (reason != kClosedByCall && on_dismissed) on_dismissed();
+  // A notice closed by a call this program did not make through the flow is forgotten here too.
+  if (const std::optional<quint64> id = flow_.find(server_id); id && *id != notifications::kSummaryId &&
+                                                                reason == kClosedByCall) {
+    entries_.erase(*id);
+  }
+  carry_out(flow_.closed(server_id, reason == kClosedByCall));
 }
 
 }  // namespace quillomar::shell::qt

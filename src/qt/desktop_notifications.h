@@ -12,11 +12,14 @@
 #include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "notifications/notice_flow.h"
 
 namespace quillomar::shell::qt {
 
@@ -28,18 +31,26 @@ struct DesktopNotice {
   // say what a click does.
   QString balloon_body;
   bool warning = false;  // something went wrong: a balloon without an image shows the warning icon
+  // A page's: beyond a rate such notices are merged into one summary notice. The program's own
+  // notices are few and always shown alone.
+  bool paced = false;
   // Buttons as (key, label) pairs. The key "default" is the click on the notice itself; its label
   // is not shown by most services. A tray balloon has no buttons: a click on it is "default".
   std::vector<std::pair<QString, QString>> actions;
   // Called with the key of the action the user chose ("default" for a click on the notice).
   std::function<void(const QString& key)> on_action;
   // Called when the user dismissed the notice, it expired, or it could not be shown at all (no
-  // service and no tray, or its balloon gave way to another); not after withdraw(). Never called
-  // from inside show().
+  // service and no tray, or its balloon gave way to another, or the user dismissed the summary
+  // holding it, or a flood pushed it out of the summary); not after withdraw(). Never called from
+  // inside show().
   std::function<void()> on_dismissed;
 };
 
-// Event-loop thread only. Ids are this object's own, never 0, and never reused.
+// Which notices go out one by one, which are merged into a summary notice ("N more
+// notifications", whose click acts as a click on the newest one it holds) and which desktop
+// notice a withdrawal closes follow notifications::NoticeFlow; this class carries its steps out on
+// the service, in order. Event-loop thread only. Ids are this object's own, never 0, and never
+// reused.
 class DesktopNotifications : public QObject {
   Q_OBJECT
  public:
@@ -63,20 +74,19 @@ class DesktopNotifications : public QObject {
  private:
   struct Entry {
     DesktopNotice notice;
-    uint replaces_server_id = 0;  // the service's id of the notice this one takes the place of
-    uint server_id = 0;  // 0 until the service answered
-    bool balloon = false;    // shown on the tray icon instead
-    bool withdrawn = false;  // taken back before the service answered
+    bool balloon = false;  // shown on the tray icon instead; the flow does not follow it
   };
-  void on_notify_answer(quint64 id, uint server_id);
+  void carry_out(const notifications::Steps& steps);
+  void schedule_tick();
   void ask_capabilities();
   void on_capabilities(quint64 generation, bool body_markup);
-  void send(quint64 id);
+  // Sends what a Send or SendSummary step names, once the service's capabilities are known.
+  void send(const notifications::Step& step);
+  void notify(const notifications::Step& step);
   void show_balloon(quint64 id);
   // Forgets the notice, which is no longer on the desktop, and tells its owner it is gone.
   void drop(std::map<quint64, Entry>::iterator entry);
   void close_on_server(uint server_id);
-  std::map<quint64, Entry>::iterator find_by_server_id(uint server_id);
 
   QDBusConnection& bus();
 
@@ -86,7 +96,7 @@ class DesktopNotifications : public QObject {
   std::optional<bool> body_markup_;
   quint64 owner_generation_ = 0;
   bool asking_capabilities_ = false;
-  std::vector<quint64> awaiting_capabilities_;  // notices sent once the capabilities are known
+  std::vector<notifications::Step> awaiting_capabilities_;  // sends made once the capabilities are known
   QString app_name_;
   QString app_icon_;
   QString desktop_entry_;
@@ -94,6 +104,8 @@ class DesktopNotifications : public QObject {
   quint64 balloon_id_ = 0;  // the notice the tray's balloon shows
   quint64 next_id_ = 1;
   std::map<quint64, Entry> entries_;
+  notifications::NoticeFlow flow_;
+  QTimer tick_;  // the flow's next due()
 };
 
 }  // namespace quillomar::shell::qt

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QIcon>
+#include <QTimer>
 
 #include "qt/gui_thread.h"
 #include "qt/icon_set.h"
@@ -50,6 +51,17 @@ Result<bool> QtMenuItem::is_checked() {
   return *answer;
 }
 
+Status QtMenuItem::set_checked(bool checked) {
+  if (!action_) return Error{"menu item " + id_ + " is gone"};
+  const bool done = ask_gui(action_.data(), [action = action_, checked] {
+    if (!action || !action->isCheckable()) return false;
+    action->setChecked(checked);  // toggled, not triggered: no menu event
+    return true;
+  });
+  if (!done) return Error{"menu item " + id_ + " has no checked state"};
+  return {};
+}
+
 QtMenu::QtMenu(std::vector<std::shared_ptr<MenuItem>> items) : items_(std::move(items)), menu_(new QMenu()) {
   for (const auto& item : items_) {
     if (auto* qt_item = dynamic_cast<QtMenuItem*>(item.get()); qt_item && qt_item->action()) {
@@ -76,6 +88,11 @@ QtTray::QtTray(QtApp* app, TrayIconOptions options)
       });
     }
   }
+  connect(icon_, &QSystemTrayIcon::messageClicked, this, [this] {
+    balloon_clicked_ = true;
+    // Over once the press that made it is handled.
+    QTimer::singleShot(0, this, [this] { balloon_clicked_ = false; });
+  });
   connect(icon_, &QSystemTrayIcon::activated, this, &QtTray::on_activated);
 }
 
@@ -91,6 +108,7 @@ void QtTray::show(const QIcon& image) {
 void QtTray::on_activated(QSystemTrayIcon::ActivationReason reason) {
   std::optional<TrayEvent> event = tray_click(reason, *icon_);
   if (!event) return;
+  event->answers_balloon = balloon_clicked_;
   if (options_.on_click) {
     QtTrayIcon tray(this);
     options_.on_click(tray, *event);

@@ -24,6 +24,7 @@ class QtMenuItem : public MenuItem {
   ~QtMenuItem() override;
   std::string id() const override { return id_; }
   Result<bool> is_checked() override;
+  Status set_checked(bool checked) override;
   QAction* action() const { return action_.data(); }
 
  private:
@@ -57,6 +58,9 @@ class QtTray : public QObject {
   QtApp* app_;
   TrayIconOptions options_;
   QSystemTrayIcon* icon_;
+  // A balloon's click was reported within the current event: Qt reports a press on the icon
+  // while its balloon is up as that balloon's click, then as the icon's activation.
+  bool balloon_clicked_ = false;
 };
 
 class QtTrayIcon : public TrayIcon {

@@ -175,4 +175,13 @@ void QtAppHandle::exit(int status) {
   run_on_gui(app_, [status] { QCoreApplication::exit(status); });
 }
 
+Status QtAppHandle::show_notice(Notice notice) {
+  run_on_gui(app_, [app = app_, notice = std::move(notice)] {
+    if (!app->user_notices) return;
+    app->user_notices->tell({QString::fromStdString(notice.title), QString::fromStdString(notice.body), notice.failure,
+                             {}});
+  });
+  return {};
+}
+
 }  // namespace quillomar::shell::qt

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "qt/main_window.h"
+#include "qt/user_notice.h"
 #include "shell/shell.h"
 
 namespace quillomar::shell::qt {
+
 
 // The running application's shell state; lives on the event-loop thread. Window handles and the
 // application handle reach it from any thread.
@@ -34,6 +36,8 @@ class QtApp : public QObject {
   // Any thread; the labels of the windows that still exist, in label order.
   std::vector<std::string> window_labels();
   void close_all_windows();
+  // Set once before the setup step runs; the program's notices go through it.
+  QPointer<UserNotices> user_notices;
 
  Q_SIGNALS:
   // A tray icon of the program is shown; balloon notices go to the latest one.
@@ -82,6 +86,7 @@ class QtAppHandle : public AppHandle {
   std::shared_ptr<Window> get_window(std::string_view label) override;
   void post(std::function<void()> task) override;
   void exit(int status) override;
+  Status show_notice(Notice notice) override;
   // Defined with the tray, in qt/program_tray.cpp.
   Result<std::shared_ptr<MenuItem>> create_menu_item(MenuItemOptions options) override;
   Result<std::shared_ptr<Menu>> create_menu(std::vector<std::shared_ptr<MenuItem>> items) override;

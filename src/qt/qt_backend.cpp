@@ -266,6 +266,7 @@ class QtBackend : public Backend {
     });
     auto* web_notifications = new WebNotifications(*notices, reveal, main_window, app);
     auto* user_notices = new UserNotices(*notices, app);
+    app->user_notices = user_notices;
     base::trace_startup("page bridge made");
 
     QWebEngineProfile* profile = nullptr;
@@ -284,6 +285,7 @@ class QtBackend : public Backend {
       const EngineEnvironment environment = prepare_engine_environment(context, scheme, screen_reader);
       profile = make_profile(context, app);
       enable_spelling(profile, environment.spelling_languages);
+      WebNotifications::follow_early_closes(*profile);
       profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
         web_notifications->present(std::move(notification));
       });

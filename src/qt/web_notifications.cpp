@@ -2,6 +2,9 @@
 #include "qt/web_notifications.h"
 
 #include <QApplication>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWidget>
 
 namespace quillomar::shell::qt {
@@ -11,7 +14,34 @@ bool replaces_shown(const QWebEngineNotification& incoming, const QWebEngineNoti
   return !incoming.tag().isEmpty() && incoming.tag() == shown.tag() && incoming.origin() == shown.origin();
 }
 
+// In the page's own world, where its notifications live. A close before the show event is the
+// one the engine drops; closing again on that event reaches it, and a notification that is shown
+// already never hears that event again, so its close goes once.
+constexpr char kEarlyClose[] = R"JS((() => {
+  if (typeof Notification !== 'function' || !Notification.prototype) return;
+  const close = Notification.prototype.close;
+  if (typeof close !== 'function') return;
+  Object.defineProperty(Notification.prototype, 'close', {
+    configurable: true, enumerable: true, writable: true,
+    value: function () {
+      const result = close.call(this);
+      this.addEventListener('show', () => close.call(this), {once: true});
+      return result;
+    },
+  });
+})();)JS";
+
 }  // namespace
+
+void WebNotifications::follow_early_closes(QWebEngineProfile& profile) {
+  QWebEngineScript script;
+  script.setName(QStringLiteral("quillomar-notification-closes"));
+  script.setSourceCode(QString::fromUtf8(kEarlyClose));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(true);
+  profile.scripts()->insert(script);
+}
 
 WebNotifications::WebNotifications(DesktopNotifications& desktop, std::function<void()> reveal,
                                    std::function<QWidget*()> main_window, QObject* parent)
@@ -35,6 +65,7 @@ void WebNotifications::present(std::unique_ptr<QWebEngineNotification> incoming)
   notice.title = notification->title();
   notice.body = notification->message();
   notice.image = notification->icon();
+  notice.paced = true;
   notice.actions = {{QStringLiteral("default"), tr("Open")}};
   notice.on_action = [this, weak](const QString& key) {
     if (key != QLatin1String("default")) return;

@@ -9,6 +9,7 @@
 
 #include "qt/desktop_notifications.h"
 
+class QWebEngineProfile;
 class QWidget;
 
 namespace quillomar::shell::qt {
@@ -29,6 +30,12 @@ class WebNotifications : public QObject {
 
   // The profile's notification presenter.
   void present(std::unique_ptr<QWebEngineNotification> notification);
+
+  // Makes a page's close of a notification reach the presenter also when it comes before the
+  // engine has shown it: the engine drops such a close (the page hears no close event) and then
+  // shows the notification all the same. A script in every document of profile closes it again
+  // once it is shown.
+  static void follow_early_closes(QWebEngineProfile& profile);
 
  private:
   void forget(quint64 id);

@@ -35,6 +35,9 @@ class MenuItem {
   virtual std::string id() const = 0;
   // The current checked state; an Error for a plain item or an item the shell no longer has.
   virtual base::Result<bool> is_checked() = 0;
+  // Sets a check item's state, as a pick would, without a menu event. A shell without it answers
+  // an Error.
+  virtual base::Status set_checked(bool checked);
 };
 
 // A native menu holding items in order; its own id is the shell's.
@@ -54,6 +57,9 @@ struct TrayEvent {
   ButtonState button_state = ButtonState::Up;  // Click only
   Position position;                           // the pointer
   Rect icon_rect;                              // the icon
+  // Clicks only: the same press also answered a notice's balloon shown at the icon (the shell's
+  // balloon takes any click on the icon as a click on itself).
+  bool answers_balloon = false;
 };
 
 class TrayIcon;

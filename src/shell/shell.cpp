@@ -65,6 +65,10 @@ Result<std::shared_ptr<TrayIcon>> AppHandle::create_tray_icon(TrayIconOptions) {
 
 std::optional<config::RgbaImage> AppHandle::default_window_icon() { return std::nullopt; }
 
+Status AppHandle::show_notice(Notice) { return Error{"this window shell cannot tell the user anything"}; }
+
+Status MenuItem::set_checked(bool) { return Error{"this window shell cannot set a menu item's state"}; }
+
 void dispatch_window_event(const Builder& builder, Window& window, WindowEvent& event) {
   for (const auto& handler : builder.window_event_handlers()) handler(window, event);
 }

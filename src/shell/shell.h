@@ -15,6 +15,7 @@
 #include "config/context.h"
 #include "config/url.h"
 #include "shell/program_tray.h"
+#include "shell/user_notice.h"
 
 namespace quillomar::shell {
 
@@ -75,6 +76,10 @@ class AppHandle {
   virtual void post(std::function<void()> task) = 0;
   // Asks the event loop to end; the shell then ends the process with this status.
   virtual void exit(int status) = 0;
+  // Tells the user something that went wrong or that they should know while they may not look
+  // at the window: a desktop notification, or where none can be shown the tray icon's balloon.
+  // Any thread. A shell without it answers an Error.
+  virtual Status show_notice(Notice notice);
 
   // Native menus and the tray icon (shell/program_tray.h). Made on the event-loop thread; each creation
   // answers the Error that prevented it. A shell without them answers an Error.

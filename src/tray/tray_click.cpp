@@ -16,6 +16,12 @@ void on_tray_event(shell::TrayIcon& tray, const shell::TrayEvent& event) {
   auto window = app->get_window(config::kMainWindowLabel);
   if (!window) return;
 
+  // A click that answered a balloon means "show me": the balloon's own click has just revealed
+  // the window, which a toggle would hide again.
+  if (event.answers_balloon) {
+    shell::reveal_main_window(*window);
+    return;
+  }
   // Hidden, minimized, or behind other windows: brought forward rather than hidden.
   shell::toggle_main_window(*window);
 }

@@ -10,6 +10,7 @@ import subprocess
 import pytest
 
 from conftest import BINARY, make_home, wait_for
+from test_permissions import notification_service  # noqa: F401  (fixture)
 from test_tray import Tray, run_at_load
 
 NAME = "io.quillomar.desktop.desktop"
@@ -162,3 +163,38 @@ def test_the_users_lines_in_the_entry_survive_starts_and_toggles(launch, desktop
         wait_for(lambda: entry_says(home, on), 10, message=f"the entry turned {'on' if on else 'off'}")
         users_lines_kept()
         assert entry(home)["TryExec"] == os.path.realpath(BINARY)
+
+
+def test_a_pick_that_cannot_be_written_is_set_back_and_said(launch, desktop, notification_service):
+    app = launch()
+    wait_for(lambda: entry_says(app.home, True), 60, message="the autostart entry, on")
+    tray = Tray(desktop, app)
+    # A folder where the entry goes: the pick to turn it off cannot be written.
+    entry_path(app.home).unlink()
+    entry_path(app.home).mkdir()
+    tray.pick("Auto-Start on Boot")
+    notice = wait_for(lambda: next(iter(notification_service.calls("Notify")), None), 20, message="the notice")
+    assert (notice["summary"], notice["body"]) == (
+        "Auto-Start on Boot is still on", "Quillomar could not write its login files, so this choice was not saved.")
+
+    # The item was set back to checked: once the entry can be written, the next pick turns it off.
+    entry_path(app.home).rmdir()
+    tray.pick("Auto-Start on Boot")
+    wait_for(lambda: entry_says(app.home, False), 10, message="the entry turned off")
+    assert run_at_load(app.home) is False
+    assert len(notification_service.calls("Notify")) == 1
+
+
+def test_without_a_notification_service_the_unsaved_pick_is_told_on_a_balloon(launch, desktop):
+    app = launch()
+    wait_for(lambda: entry_says(app.home, True), 60, message="the autostart entry, on")
+    tray = Tray(desktop, app)
+    entry_path(app.home).unlink()
+    entry_path(app.home).mkdir()
+    tray.pick("Auto-Start on Boot", wait_closed=False)
+    wait_for(lambda: desktop.x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(app.pid), "--name",
+                               "^Auto-Start on Boot is still on: Quillomar could not write its login files",
+                               check=False).split(), 20, message="the balloon")
+    if os.environ.get("QUILLOMAR_SCREENSHOTS"):
+        desktop.screenshot(pathlib.Path(os.environ["QUILLOMAR_SCREENSHOTS"]) / "autostart-not-saved.png")
+    assert entry_path(app.home).is_dir()

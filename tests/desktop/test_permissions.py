@@ -24,12 +24,13 @@ FAKE_DEVICES = {"QTWEBENGINE_CHROMIUM_FLAGS": "--use-fake-device-for-media-strea
 class NotificationService:
     """The recording service (notification_service.py) on the desktop's session bus."""
 
-    def __init__(self, desktop, log, capabilities=()):
-        """capabilities: what GetCapabilities lists besides "actions", "body" and "icon-static"."""
+    def __init__(self, desktop, log, capabilities=(), answer_delay_ms=0):
+        """capabilities: what GetCapabilities lists besides "actions", "body" and "icon-static";
+        answer_delay_ms: how late each Notify is answered."""
         self.desktop = desktop
         self.log = log
         self.proc = subprocess.Popen(["/usr/bin/python3", str(HERE / "notification_service.py"), str(log),
-                                      *capabilities],
+                                      f"--answer-delay={answer_delay_ms}", *capabilities],
                                      env=desktop.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                      text=True, start_new_session=True)
         assert self.proc.stdout.readline().strip() == "ready", "the notification service did not start"

@@ -56,15 +56,17 @@ class Tray:
         self.desktop.x("xdotool", "key", "Escape")
         wait_for(self.menu_closed, 10, message="the menu to close")
 
-    def pick(self, text):
-        """Opens the menu with a right click and clicks the item with this text."""
+    def pick(self, text, wait_closed=True):
+        """Opens the menu with a right click and clicks the item with this text; waits for the menu
+        to close unless wait_closed is False (a window the pick opens would count as the menu)."""
         self.click(3)
         x, y, width, height = self.desktop.geometry(self.menu())
         # Five items of equal height, nothing else in the menu.
         row = MENU.index(text)
         self.desktop.x("xdotool", "mousemove", str(x + width // 2), str(y + int(height * (row + 0.5) / len(MENU))),
                        "click", "1")
-        wait_for(self.menu_closed, 10, message="the menu to close after a pick")
+        if wait_closed:
+            wait_for(self.menu_closed, 10, message="the menu to close after a pick")
 
 
 def shown_and_focused(desktop, wid):
@@ -257,3 +259,22 @@ def test_left_clicks_toggle_by_what_the_user_sees(launch, desktop):
             wait_for(lambda: not desktop.is_viewable(tray.main), 10, message=f"the window hidden after click {step}")
         tray.close_menu()
         assert desktop.is_viewable(tray.main) == shown, f"click {step}"
+
+
+def test_a_left_click_while_a_notification_balloon_is_up_reveals_the_window(launch, desktop, platform):
+    # No notification service runs: the page's notification is a balloon on the tray icon, and
+    # the click on the icon answers it as well.
+    from test_permissions import hide_window, live_page_granted_notifications
+    app, devtools = live_page_granted_notifications(launch, platform)
+    tray = Tray(desktop, app)
+    hide_window(app, tray.main)
+    devtools.evaluate("window.clicks = 0; window.note = new Notification('New message', {body: 'in the tray'});"
+                      "note.onclick = () => { window.clicks += 1; }; true", await_promise=False)
+    wait_for(lambda: desktop.x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(app.pid), "--name",
+                               "^New message: in the tray$", check=False).split(), 30, message="the balloon")
+    tray.click(1)
+    wait_for(lambda: shown_and_focused(desktop, tray.main), 10, message="the window shown and focused")
+    tray.close_menu()
+    time.sleep(1)
+    assert shown_and_focused(desktop, tray.main), "the window stays revealed"
+    assert devtools.evaluate("window.clicks", await_promise=False) == ("ok", 1)

@@ -4,11 +4,12 @@ desktop unless a later one of the same origin carries its non-empty tag; what th
 shown as text by services that read markup; one the desktop cannot show, or lets go, is closed on
 the page too."""
 import json
+import re
 
 import pytest
 
 from conftest import running_desktop, wait_for
-from test_permissions import NotificationService, live_page_granted_notifications
+from test_permissions import NotificationService, hide_window, live_page_granted_notifications
 
 
 def notify(devtools, slot, title, options):
@@ -115,3 +116,75 @@ def test_a_balloon_that_gives_way_closes_its_notification_on_the_page(launch, pl
     assert closes(devtools, "second") == 0
     # The second balloon closes itself after its time: that notification is over as well.
     wait_for(lambda: closes(devtools, "second") == 1, 40, interval=0.5, message="the second one's onclose")
+
+
+def open_on_service(service):
+    """The service's ids that a Notify put up and no CloseNotification took down."""
+    calls = service.calls()
+    shown = {c["id"] for c in calls if c["call"] == "Notify"}
+    return shown - {c["id"] for c in calls if c["call"] == "CloseNotification"}
+
+
+# When the page closes each notification of a burst: at once, before the engine has shown it (the
+# engine drops that close and shows it all the same), in a microtask, in a later task, or once it
+# is shown; and with a desktop that answers each Notify half a second late, so the closes come
+# before it has named the notifications.
+EARLY_CLOSES = [
+    ("at once", "n.close();", 0),
+    ("in a microtask", "Promise.resolve().then(() => n.close());", 0),
+    ("in a later task", "setTimeout(() => n.close(), 0);", 0),
+    ("once shown", "n.onshow = () => n.close();", 0),
+    ("before a slow desktop names it", "setTimeout(() => n.close(), 0);", 500),
+    ("at once, on a slow desktop", "n.close();", 500),
+]
+BURST = 300
+
+
+@pytest.mark.parametrize("close,answer_delay_ms", [c[1:] for c in EARLY_CLOSES], ids=[c[0] for c in EARLY_CLOSES])
+def test_every_notification_of_a_burst_that_the_page_closes_leaves_the_desktop(launch, platform, desktop, tmp_path,
+                                                                               close, answer_delay_ms):
+    service = NotificationService(desktop, tmp_path / "notifications.jsonl", answer_delay_ms=answer_delay_ms)
+    try:
+        app, devtools = live_page_granted_notifications(launch, platform)
+        devtools.evaluate(
+            "window.closes = 0;"
+            f" for (let i = 0; i < {BURST}; i++) {{"
+            "   const n = new Notification('burst ' + i, {body: 'b'}); n.addEventListener('close', () => closes++);"
+            f"  {close} }} true", await_promise=False)
+        wait_for(lambda: devtools.evaluate("closes", await_promise=False) == ("ok", BURST), 60, interval=0.2,
+                 message="the page's close events")
+        wait_for(lambda: service.calls("Notify") and not open_on_service(service), 30, interval=0.5,
+                 message="nothing of the burst left on the desktop")
+    finally:
+        service.stop()
+
+
+SUMMARY = re.compile(r"1 more notification|\d+ more notifications")
+
+
+def test_a_burst_reaches_the_desktop_in_order_and_merged_beyond_the_rate(launch, platform, service):
+    app, devtools = live_page_granted_notifications(launch, platform)
+    wid = app.window()
+    hide_window(app, wid)
+    devtools.evaluate(
+        "window.clicked = null; window.closes = 0; window.notes = [];"
+        " for (let i = 0; i < 500; i++) {"
+        "   const n = new Notification('burst ' + i, {body: 'message ' + i}); notes.push(n);"
+        "   n.onclick = () => { clicked = i; }; n.addEventListener('close', () => closes++); } true",
+        await_promise=False)
+    summary = wait_for(lambda: (lambda c: c if c and c[-1]["summary"] == "490 more notifications" else None)(
+        [c for c in service.calls("Notify") if SUMMARY.fullmatch(c["summary"])]), 30, interval=0.5,
+        message="the summary counting all the rest")
+    assert summary[0]["summary"] == "1 more notification"
+    alone = [c for c in service.calls("Notify") if not SUMMARY.fullmatch(c["summary"])]
+    assert [c["summary"] for c in alone] == [f"burst {i}" for i in range(10)]
+    assert summary[-1]["body"] == "burst 499"
+    assert {c["id"] for c in summary} == {summary[0]["id"]}, "the summary is updated in its own place"
+    assert len(summary) <= 12, "the summary is sent again at most about once a second"
+
+    # A click on the summary acts on the newest notification; the ones it held are over.
+    service.invoke(summary[-1]["id"], "default")
+    wait_for(lambda: app.desktop.is_shown(wid) and app.desktop.is_focused(wid), 30, message="the window revealed")
+    wait_for(lambda: devtools.evaluate("clicked", await_promise=False) == ("ok", 499), 20, message="the onclick")
+    wait_for(lambda: devtools.evaluate("closes", await_promise=False) == ("ok", 490), 30, interval=0.2,
+             message="the merged ones closed on the page")

@@ -123,6 +123,16 @@ class FakeMenuItem : public shell::MenuItem {
     if (options.kind != shell::MenuItemOptions::Kind::Check) return shell::Error{id_ + " is not a check item"};
     return options.checked;
   }
+  shell::Status set_checked(bool checked) override {
+    auto shell = shell_.lock();
+    if (!shell) return shell::Error{"the shell is gone"};
+    std::lock_guard lock(shell->mutex_);
+    auto& options = shell->menu_items_.at(index_);
+    if (options.kind != shell::MenuItemOptions::Kind::Check) return shell::Error{id_ + " is not a check item"};
+    options.checked = checked;
+    shell->log_.push_back(id_ + ".set_checked " + (checked ? "true" : "false"));
+    return {};
+  }
   size_t index() const { return index_; }
 
  private:
@@ -162,6 +172,11 @@ class FakeAppHandle : public shell::AppHandle {
   void post(std::function<void()> task) override {
     std::lock_guard lock(shell_->mutex_);
     shell_->tasks_.push_back(std::move(task));
+  }
+  shell::Status show_notice(shell::Notice notice) override {
+    std::lock_guard lock(shell_->mutex_);
+    shell_->log_.push_back(std::string(notice.failure ? "failure notice " : "notice ") + notice.title + ": " + notice.body);
+    return {};
   }
   void exit(int status) override {
     std::lock_guard lock(shell_->mutex_);

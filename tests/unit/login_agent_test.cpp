@@ -439,7 +439,8 @@ class SetupStepLoginAgent : public LoginAgent {
     ASSERT_TRUE(app::setup_step(shell->handle(), settings, connectivity::PageFlags::create(),
                                 threads));
     shell->discard_first_page_choice();
-    app::settled_step();  // as a start runs it, once the first page has loaded
+    app::settled_step(*threads->login_files);  // as a start runs it, once the first page has loaded
+    threads->login_files->wait_idle();
   }
 };
 

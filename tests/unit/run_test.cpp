@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RunStart,
 TEST_F(Run, SetupStepRunsItsTasksInOrder) {
   // When the tray begins, the guard listener (a thread of its own) listens; a listener started only
   // after the tray never gets to listen within the bound. The login agent file is not written yet:
-  // the settled step, after the setup step, writes it.
+  // the settled step, after the setup step, has it written.
   const auto agent_file = home.path() / "Library/LaunchAgents/io.quillomar.desktop.plist";
   std::optional<bool> agent_file_before_tray;
   std::optional<bool> listening_before_tray;
@@ -152,7 +152,8 @@ TEST_F(Run, SetupStepRunsItsTasksInOrder) {
   settle_first_choice();
   EXPECT_EQ(agent_file_before_tray, false);
   EXPECT_EQ(listening_before_tray, true);
-  EXPECT_TRUE(std::filesystem::exists(agent_file));
+  // Written by the settled step on the login files' worker, which run does not wait for.
+  EXPECT_TRUE(testing::wait_until([&] { return std::filesystem::exists(agent_file); }, std::chrono::seconds(10)));
 
   // Then the five items, the menu and the tray icon, and the first page source is chosen last, on
   // the reachable stand-in platform.

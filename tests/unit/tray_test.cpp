@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "single_instance/guard_check.h"
 
 #include "app/setup.h"
 #include "base/fatal.h"
 #include "commands/command_registry.h"
 #include "login_agent/launch_agent.h"
+#include "login_agent/launch_at_login.h"
 #include "support/fake_shell.h"
 #include "support/loopback.h"
 #include "support/loopback_port.h"
@@ -51,6 +55,8 @@ class Tray : public ::testing::Test {
   connectivity::PageSettings page_settings = settings.page_settings();
   // Where the setup step puts the guard listener and the reconnect monitor.
   std::shared_ptr<app::OwnedThreads> threads = std::make_shared<app::OwnedThreads>(base::steady_clock());
+  // What the tray built by build() writes the login files on.
+  std::shared_ptr<base::SerialWorker> login_files = std::make_shared<base::SerialWorker>();
 
   void SetUp() override {
     shell->window_icon = default_icon();
@@ -58,10 +64,19 @@ class Tray : public ::testing::Test {
   }
 
   void build(bool autostart = true) {
-    ASSERT_TRUE(build_tray(shell->handle(), autostart, flags, page_settings));
+    ASSERT_TRUE(build_tray(shell->handle(), autostart, flags, page_settings, login_files));
     ASSERT_EQ(shell->tray_icons().size(), 1u);
     shell->clear_log();
   }
+
+  // The user picks the check item; answers once its files are written and what the write made
+  // the event loop do has run.
+  void pick_autostart(base::SerialWorker& worker) {
+    shell->pick_menu_item("autostart");
+    worker.wait_idle();
+    shell->drain();
+  }
+  void pick_autostart() { pick_autostart(*login_files); }
 
   bool checked(const std::string& id) {
     for (const auto& item : shell->menu_items()) {
@@ -84,7 +99,7 @@ class TrayBuild : public Tray, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(TrayBuild, MakesTheFiveItemsTheMenuAndTheIconInOrder) {
   const bool autostart = GetParam();
-  ASSERT_TRUE(build_tray(shell->handle(), autostart, flags, page_settings));
+  ASSERT_TRUE(build_tray(shell->handle(), autostart, flags, page_settings, login_files));
 
   EXPECT_EQ(shell->log(), (Log{"menu_item.create open", "menu_item.create autostart", "menu_item.create reload_live",
                                "menu_item.create offline_mode", "menu_item.create quit", "menu.create",
@@ -139,7 +154,7 @@ class TrayBuildFailure : public Tray, public ::testing::WithParamInterface<std::
 
 TEST_P(TrayBuildFailure, StopsAtTheFirstCreationThatFails) {
   shell->fail_creation = GetParam();
-  shell::Status status = build_tray(shell->handle(), true, flags, page_settings);
+  shell::Status status = build_tray(shell->handle(), true, flags, page_settings, login_files);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().description, GetParam() + " failed");
   auto log = shell->log();
@@ -200,11 +215,11 @@ TEST_F(Tray, QuitExitsWithStatusZeroAlsoWhenTheWindowIsHidden) {
 
 TEST_F(Tray, AutostartWritesTheFlippedStateEachTime) {
   build(true);
-  shell->pick_menu_item("autostart");
+  pick_autostart();
   EXPECT_FALSE(checked("autostart"));
   EXPECT_EQ(file_run_at_load(), false);
   EXPECT_FALSE(login_agent::is_autostart_enabled());
-  shell->pick_menu_item("autostart");
+  pick_autostart();
   EXPECT_TRUE(checked("autostart"));
   EXPECT_EQ(file_run_at_load(), true);
   EXPECT_TRUE(login_agent::is_autostart_enabled());
@@ -212,15 +227,94 @@ TEST_F(Tray, AutostartWritesTheFlippedStateEachTime) {
 
 TEST_F(Tray, AutostartStartingOffIsTurnedOn) {
   build(false);
-  shell->pick_menu_item("autostart");
+  pick_autostart();
   EXPECT_EQ(file_run_at_load(), true);
 }
 
 TEST_F(Tray, AutostartWritesOnWhenTheCheckedStateCannotBeRead) {
   build(true);
   shell->fail_check_state = true;
-  shell->pick_menu_item("autostart");  // flips the item to unchecked, which cannot be read
+  pick_autostart();  // flips the item to unchecked, which cannot be read
   EXPECT_EQ(file_run_at_load(), true);
+}
+
+// A pick whose files cannot be written: something stands where a file or its folder goes. The item
+// then shows what the files hold, as the next start reads them, and the user is told when that is
+// not the pick.
+struct UnwrittenRow {
+  std::string name;
+  std::string in_the_way;  // "agent file", "entry", "autostart folder"
+  bool initial;            // the state before the pick
+  bool kept;               // what the files hold afterwards
+};
+void PrintTo(const UnwrittenRow& row, std::ostream* out) { *out << row.name; }
+
+class TrayUnwritten : public Tray, public ::testing::WithParamInterface<UnwrittenRow> {};
+
+TEST_P(TrayUnwritten, ShowsWhatTheFilesHoldAndSaysSoWhenThatIsNotThePick) {
+  const UnwrittenRow& row = GetParam();
+  ASSERT_TRUE(login_agent::write_launch_at_login(row.initial));
+  const fs::path entry = *login_agent::xdg_autostart_entry_path();
+  if (row.in_the_way == "autostart folder") {
+    fs::remove_all(entry.parent_path());
+    testing::write_file(entry.parent_path(), "not a folder");
+  } else {
+    const fs::path blocked = row.in_the_way == "entry" ? entry : agent_file;
+    fs::remove(blocked);
+    fs::create_directories(blocked);  // a folder where the file goes
+  }
+  build(row.initial);
+  pick_autostart();
+  EXPECT_EQ(checked("autostart"), row.kept);
+  EXPECT_EQ(login_agent::read_launch_at_login(), row.kept);
+  Log expected{"menu_event autostart"};
+  if (row.kept == row.initial) {
+    const std::string title(row.kept ? kAutostartStillOnTitle : kAutostartStillOffTitle);
+    expected.push_back(std::string("autostart.set_checked ") + (row.kept ? "true" : "false"));
+    expected.push_back("failure notice " + title + ": " + std::string(kAutostartNotWrittenBody));
+  }
+  EXPECT_EQ(shell->log(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TrayUnwritten,
+    ::testing::Values(UnwrittenRow{"EntryInTheWayOfTurningOff", "entry", true, true},
+                      UnwrittenRow{"AutostartFolderInTheWayOfTurningOn", "autostart folder", false, false},
+                      // The entry speaks for the choice on Linux and took it.
+                      UnwrittenRow{"LoginAgentFileInTheWayWhileTheEntryTookIt", "agent file", true, false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Tray, AWrittenPickTellsNothingAndLeavesTheItem) {
+  build(true);
+  pick_autostart();
+  EXPECT_EQ(shell->log(), (Log{"menu_event autostart"}));
+}
+
+// The files are written on the worker: the pick returns while an earlier write still holds it.
+TEST_F(Tray, APickDoesNotWaitForTheWrite) {
+  build(true);
+  std::promise<void> release;
+  login_files->run([held = release.get_future().share()] { held.wait(); });
+  shell->pick_menu_item("autostart");
+  EXPECT_EQ(file_run_at_load(), std::nullopt);
+  release.set_value();
+  login_files->wait_idle();
+  EXPECT_EQ(file_run_at_load(), false);
+}
+
+TEST_F(Tray, QuitWaitsForTheWritesPickedBeforeIt) {
+  build(true);
+  std::promise<void> release;
+  login_files->run([held = release.get_future().share()] { held.wait(); });
+  shell->pick_menu_item("autostart");
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release.set_value();
+  });
+  shell->pick_menu_item("quit");
+  EXPECT_EQ(file_run_at_load(), false);
+  EXPECT_EQ(shell->exit_status(), 0);
+  releaser.join();
 }
 
 TEST_F(Tray, OfflineModeAndReloadLiveSwitchThePageSourceAndReveal) {
@@ -290,6 +384,11 @@ Event pointer(Event::Kind kind) {
 }
 
 const Event kLeftUp = click(Event::Button::Left, Event::ButtonState::Up);
+const Event kLeftUpOnBalloon = [] {
+  Event event = kLeftUp;
+  event.answers_balloon = true;
+  return event;
+}();
 const FakeWindowState kShownFocused{.visible = true, .minimized = false, .focused = true, .url = ""};
 const FakeWindowState kShownUnfocused{.visible = true, .minimized = false, .focused = false, .url = ""};
 const FakeWindowState kHidden{.visible = false, .minimized = false, .focused = false, .url = ""};
@@ -313,6 +412,9 @@ INSTANTIATE_TEST_SUITE_P(
         ClickRow{"LeftReleaseOnMinimizedWindowReveals", kLeftUp, kMinimized, false, kReveal},
         ClickRow{"LeftReleaseOnUnfocusedWindowReveals", kLeftUp, kShownUnfocused, false, kReveal},
         ClickRow{"FailedQueriesCountAsFalse", kLeftUp, kShownFocused, true, kReveal},
+        // The balloon's click revealed the window just before: the same press does not hide it.
+        ClickRow{"LeftReleaseAnsweringABalloonOnFocusedWindowReveals", kLeftUpOnBalloon, kShownFocused, false, kReveal},
+        ClickRow{"LeftReleaseAnsweringABalloonOnHiddenWindowReveals", kLeftUpOnBalloon, kHidden, false, kReveal},
         ClickRow{"LeftPress", click(Event::Button::Left, Event::ButtonState::Down), kShownFocused, false, {}},
         ClickRow{"LeftPressOnHidden", click(Event::Button::Left, Event::ButtonState::Down), kHidden, false, {}},
         ClickRow{"RightRelease", click(Event::Button::Right, Event::ButtonState::Up), kHidden, false, {}},
@@ -356,11 +458,14 @@ TEST_F(Tray, SettledStepWritesTheAnswerAndKeepsAChoiceMadeInTheTrayBeforeIt) {
   login_agent::set_autostart_enabled(true);
   ASSERT_TRUE(app::setup_step(shell->handle(), settings, flags, threads));
   shell->discard_first_page_choice();
-  app::settled_step();
+  app::settled_step(*threads->login_files);
+  threads->login_files->wait_idle();
   EXPECT_EQ(file_run_at_load(), true);
 
+  // The pick's write and the settled step's run in the order they were given.
   shell->pick_menu_item("autostart");
-  app::settled_step();
+  app::settled_step(*threads->login_files);
+  threads->login_files->wait_idle();
   EXPECT_EQ(file_run_at_load(), false);
   EXPECT_FALSE(login_agent::is_autostart_enabled());
 }

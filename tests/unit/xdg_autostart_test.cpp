@@ -239,13 +239,21 @@ class LaunchAtLogin : public ::testing::Test {
     app::RunSettings settings = app::RunSettings::built_in();
     settings.guard_address = testing::loopback_address(testing::free_loopback_port());
     settings.probe_address = platform.address();
-    auto threads = std::make_shared<app::OwnedThreads>(base::steady_clock());
+    threads = std::make_shared<app::OwnedThreads>(base::steady_clock());
     EXPECT_TRUE(app::setup_step(shell->handle(), settings, connectivity::PageFlags::create(),
                                 threads));
     shell->discard_first_page_choice();
-    app::settled_step();
+    app::settled_step(*threads->login_files);
+    threads->login_files->wait_idle();
     return shell->menu_items().at(1).checked;
   }
+  // The user picks the check item; answers once its files are written.
+  void pick_autostart() {
+    shell->pick_menu_item("autostart");
+    threads->login_files->wait_idle();
+    shell->drain();
+  }
+  std::shared_ptr<app::OwnedThreads> threads;
   std::optional<std::string> entry_file() { return read_file(entry); }
   bool agent_on() { return is_autostart_enabled(); }
 };
@@ -311,10 +319,10 @@ TEST_F(LaunchAtLogin, CopyThatKeptOnlyTheLoginAgentFileKeepsItsAnswer) {
 
 TEST_F(LaunchAtLogin, CheckItemWritesBothFilesEachWay) {
   ASSERT_TRUE(start());
-  shell->pick_menu_item("autostart");
+  pick_autostart();
   expect_entry(entry_file(), this_executable(), false);
   EXPECT_FALSE(agent_on());
-  shell->pick_menu_item("autostart");
+  pick_autostart();
   expect_entry(entry_file(), this_executable(), true);
   EXPECT_TRUE(agent_on());
 }
@@ -384,7 +392,7 @@ TEST_F(LaunchAtLogin, StartAndCheckItemSetOnlyTheProgramsKeys) {
   EXPECT_TRUE(start());
   expect_entry(entry_file(), this_executable(), true);
   expect_user_lines(entry_file());
-  shell->pick_menu_item("autostart");
+  pick_autostart();
   expect_entry(entry_file(), this_executable(), false);
   expect_user_lines(entry_file());
 }
