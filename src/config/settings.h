@@ -45,8 +45,10 @@ inline constexpr std::chrono::milliseconds kProbeLookupTimeout{2000};
 inline constexpr const char* kAutoConfigRunner = "/usr/bin/pactester";
 inline constexpr std::chrono::milliseconds kAutoConfigRunLimit{3000};
 inline constexpr std::chrono::seconds kReconnectInterval{5};
-// After a resume or the network's return: a live page that answers no script within this is loaded again.
-inline constexpr std::chrono::milliseconds kPageAnswerDeadline{3000};
+// After a resume or the network's return: a live page that answers no script within this (and is
+// neither loading nor showing a dialog) makes the window ask the user to wait or reload. Longer
+// than a page's usual busy spells, so that a page that is merely busy is not questioned.
+inline constexpr std::chrono::milliseconds kPageAnswerDeadline{8000};
 
 // The one window.
 inline constexpr std::string_view kMainWindowLabel = "main";

@@ -61,7 +61,8 @@ class QtWindow : public Window {
   Result<bool> desktop_has_tray() override;
   Status navigate(const config::Url& url) override;
   Result<bool> is_on_page(const config::Url& url) override;
-  void check_page_answers(std::chrono::milliseconds deadline, std::function<void(Result<bool>)> done) override;
+  void check_page_answers(std::chrono::milliseconds deadline, std::function<void(Result<PageAnswer>)> done) override;
+  void ask_wait_or_reload(std::function<void(bool reload)> done) override;
   Status restart_page(const config::Url& url) override;
 
  private:

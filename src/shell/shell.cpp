@@ -36,9 +36,10 @@ Builder& Builder::settled(SettledStep step) {
 }
 
 Result<bool> Window::is_on_page(const config::Url&) { return Error{"this window shell does not tell its page"}; }
-void Window::check_page_answers(std::chrono::milliseconds, std::function<void(Result<bool>)> done) {
+void Window::check_page_answers(std::chrono::milliseconds, std::function<void(Result<PageAnswer>)> done) {
   done(Error{"this window shell cannot run page scripts"});
 }
+void Window::ask_wait_or_reload(std::function<void(bool reload)> done) { done(false); }
 Status Window::restart_page(const config::Url& url) { return navigate(url); }
 Status Window::minimize() { return Error{"this window shell cannot minimize windows"}; }
 

@@ -23,6 +23,14 @@ using base::Error;
 using base::Result;
 using base::Status;
 
+// What a page was doing when it was asked to answer a short script (Window::check_page_answers).
+enum class PageAnswer {
+  Answered,  // it answered in time
+  Loading,   // its frame is loading a document
+  InDialog,  // it shows a modal dialog of its own and waits for the user
+  Silent,    // none of these: it did not answer in time
+};
+
 // A window with its web view, both under one label. A handle may be used on any thread.
 // Requests made on the event-loop thread are carried out at once; requests made on another
 // thread are queued to the event loop and carried out in the order they were made, and their
@@ -50,10 +58,17 @@ class Window {
   // Whether the web view shows url, or is still loading it, without a load of it that failed: a
   // navigation there would only start the same page over. An Error when the shell cannot tell.
   virtual Result<bool> is_on_page(const config::Url& url);
-  // Runs a short script in the web view's page and calls done on the event-loop thread, once:
-  // true when the page answered within deadline, false when it did not (a hung or lost
-  // renderer). A shell that cannot run scripts answers an Error at once.
-  virtual void check_page_answers(std::chrono::milliseconds deadline, std::function<void(Result<bool>)> done);
+  // Runs a short script in the web view's page and calls done on the event-loop thread, once,
+  // with what the page was doing: it answered within deadline, it is loading a document, it shows
+  // one of its own modal dialogs (alert, confirm, prompt: its script waits for the user), or it did
+  // not answer (a hung or lost renderer). A shell that cannot run scripts answers an Error at once.
+  virtual void check_page_answers(std::chrono::milliseconds deadline, std::function<void(Result<PageAnswer>)> done);
+  // Asks the user, over this window, whether to wait for its page, which does not answer, or to
+  // load it again; returns at once. done runs once on the event-loop thread: true when the user
+  // chose to reload while the page still did not answer; false when they chose to wait, when the
+  // page answered again (the question then goes away by itself) or the window went away. A shell
+  // that cannot ask answers false at once: nothing is reloaded without the user's word.
+  virtual void ask_wait_or_reload(std::function<void(bool reload)> done);
   // Ends the web view's page process (a page that no longer answers cannot be navigated away) and
   // loads url in a new one. A shell without it navigates.
   virtual Status restart_page(const config::Url& url);
