@@ -11,6 +11,7 @@
 
 #include "qt/crash_recovery.h"
 #include "qt/desktop_focus.h"
+#include "qt/engine_reach.h"
 #include "qt/gui_thread.h"
 #include "qt/unresponsive_page_question.h"
 #include "qt/web_page.h"
@@ -179,6 +180,15 @@ std::shared_ptr<Window> QtAppHandle::get_window(std::string_view label) {
 
 void QtAppHandle::post(std::function<void()> task) {
   QMetaObject::invokeMethod(app_, std::move(task), Qt::QueuedConnection);
+}
+
+void QtAppHandle::check_engine_reaches(const config::Url& url, std::chrono::milliseconds limit,
+                                       std::function<void(Result<EngineReach>)> done) {
+  QUrl target(QString::fromStdString(url.text));
+  if (!target.isValid()) return done(Error{"invalid address " + url.text});
+  run_on_gui(app_, [app = app_, target, limit, done = std::move(done)] {
+    qt::check_engine_reaches(app->profile, target, limit, done);
+  });
 }
 
 void QtAppHandle::exit(int status) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QWebEngineProfile>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,8 @@ class QtApp : public QObject {
   const Builder& builder() const { return builder_; }
   // Set once before the event loop starts; read-only afterwards.
   std::optional<config::RgbaImage> default_window_icon;
+  // The windows' web profile, once the engine has started; event-loop thread only.
+  QPointer<QWebEngineProfile> profile;
   void add_window(const std::string& label, MainWindow* window);
   // Any thread: whether the window exists at this moment.
   bool has_window(const std::string& label);
@@ -86,6 +89,8 @@ class QtAppHandle : public AppHandle {
   Result<std::shared_ptr<Menu>> create_menu(std::vector<std::shared_ptr<MenuItem>> items) override;
   Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconOptions options) override;
   std::optional<config::RgbaImage> default_window_icon() override;
+  void check_engine_reaches(const config::Url& url, std::chrono::milliseconds limit,
+                            std::function<void(Result<EngineReach>)> done) override;
 
  private:
   QtApp* app_;

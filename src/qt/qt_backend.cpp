@@ -264,6 +264,7 @@ class QtBackend : public Backend {
       const EngineEnvironment environment =
           prepare_engine_environment(context, scheme, kAccessibilityAnswerLimit);
       profile = make_profile(context, app);
+      app->profile = profile;
       enable_spelling(profile, environment.spelling_languages);
       profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
         web_notifications->present(std::move(notification));

@@ -45,6 +45,11 @@ Status Window::minimize() { return Error{"this window shell cannot minimize wind
 
 Result<bool> Window::desktop_has_tray() { return Error{"this window shell cannot tell whether the desktop has a tray"}; }
 
+void AppHandle::check_engine_reaches(const config::Url&, std::chrono::milliseconds,
+                                     std::function<void(Result<EngineReach>)> done) {
+  done(Error{"this window shell has no web engine to ask"});
+}
+
 Result<std::shared_ptr<MenuItem>> AppHandle::create_menu_item(MenuItemOptions) {
   return Error{"this window shell has no menus"};
 }

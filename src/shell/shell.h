@@ -74,6 +74,13 @@ class Window {
   virtual Status restart_page(const config::Url& url);
 };
 
+// How a load of an address through the web engine's own network stack ended (AppHandle::check_engine_reaches).
+enum class EngineReach {
+  Answered,     // the address's server answered (with any HTTP status, or a TLS error of its own)
+  ProxyFailed,  // the proxy the engine chose could not be reached or refused the way
+  NotReached,   // anything else: no connection, no name, no answer within the limit
+};
+
 // A handle to the running application, cheap to copy (share the pointer), valid on any thread.
 class AppHandle {
  public:
@@ -92,6 +99,12 @@ class AppHandle {
   virtual Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconOptions options);
   // The configuration's default window icon; nothing when it has none.
   virtual std::optional<config::RgbaImage> default_window_icon();
+  // Loads url the way the windows' web views would (their profile, its proxy settings and proxy
+  // auto-configuration), in a page that shows nothing, runs no script and fetches nothing the
+  // document refers to, and calls done once on the event-loop thread with how it ended, at the
+  // latest after limit. Any thread. A shell that cannot answers an Error at once.
+  virtual void check_engine_reaches(const config::Url& url, std::chrono::milliseconds limit,
+                                    std::function<void(Result<EngineReach>)> done);
 };
 
 // An event of one window, delivered on the event-loop thread.

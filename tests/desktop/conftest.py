@@ -367,7 +367,9 @@ class DevTools:
         return json.loads(body)
 
     def targets(self):
-        return [t for t in self._http_json("/json") if t.get("type") == "page"]
+        # The program's own reachability check behind a proxy auto-configuration is a page too, never shown.
+        return [t for t in self._http_json("/json")
+                if t.get("type") == "page" and not t.get("url", "").endswith("#reachability")]
 
     def attach(self, timeout=60):
         def first_page():

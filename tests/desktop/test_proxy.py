@@ -3,9 +3,11 @@
 and a CONNECT proxy on loopback is the only way to the platform. The reachability probe goes the
 way the web view goes: with https_proxy set it asks the proxy for a tunnel and the live page is
 shown; without it, the offline page."""
+import pathlib
 import subprocess
 import sys
 import threading
+import time
 
 import pytest
 
@@ -97,6 +99,57 @@ def test_a_proxy_auto_configuration_serves_both(launch, proxy, pac_server):
     wait_loaded(app.devtools())
     assert app.devtools().evaluate("location.href", await_promise=False) == ("ok", LIVE_URL)
     wait_for(lambda: "CONNECT app.quillomar.ai:443 HTTP/1.1" in proxy.requests, 10, message="a CONNECT at the proxy")
+
+
+def program_processes(app):
+    """The command lines of the program's process and every process under it."""
+    children = {}
+    for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
+        try:
+            children.setdefault(int(stat.read_text().rsplit(")", 1)[1].split()[1]), []).append(int(stat.parent.name))
+        except (OSError, IndexError, ValueError):
+            continue
+    found, todo = [], [app.pid]
+    while todo:
+        pid = todo.pop()
+        try:
+            found.append(pathlib.Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace"))
+        except OSError:
+            pass
+        todo.extend(children.get(pid, []))
+    return found
+
+
+# The script's address as the settings give it: the script itself, or an address that redirects
+# to it (which the engine follows).
+@pytest.mark.parametrize("path", ["/proxy.pac", "/redirect/wpad.dat"], ids=["direct_address", "redirecting_address"])
+def test_behind_a_proxy_auto_configuration_the_engine_answers_for_the_platform(launch, netns, platform, path):
+    """Offline through several monitor cycles, then the platform comes back behind the proxy: the live
+    page follows. The program runs no script of its own and does not fetch it again at every probe."""
+    proc = netns.popen([sys.executable, "-u", str(HERE / "pac_server.py"), "127.0.0.1:8079", PAC_SCRIPT],
+                       stdout=subprocess.PIPE, text=True)
+    fetches = []
+    proxy = None
+    try:
+        assert proc.stdout.readline().strip() == "ready"
+        threading.Thread(target=lambda: [fetches.append(line) for line in proc.stdout], daemon=True).start()
+        app = launch(extra_env={"auto_proxy": f"http://127.0.0.1:8079{path}"})
+        app.wait_url(OFFLINE_URL)
+        # Three monitor cycles of 5 s while the proxy is missing.
+        time.sleep(16)
+        assert not any("pactester" in line for line in program_processes(app))
+        assert len([f for f in fetches if "/proxy.pac" in f]) <= 2, fetches
+        platform.up(host="127.0.0.2")
+        proxy = Proxy(netns, "127.0.0.2:443")
+        app.wait_url(LIVE_URL, timeout=30)
+        wait_loaded(app.devtools())
+        assert app.devtools().evaluate("location.href", await_promise=False) == ("ok", LIVE_URL)
+        wait_for(lambda: "CONNECT app.quillomar.ai:443 HTTP/1.1" in proxy.requests, 10,
+                 message="a CONNECT at the proxy")
+    finally:
+        if proxy:
+            proxy.stop()
+        _kill(proc)
 
 
 def test_a_platform_listed_in_no_proxy_is_probed_directly(launch, proxy):
