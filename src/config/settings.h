@@ -28,6 +28,8 @@ inline constexpr std::array<std::string_view, 2> kPlatformOriginPatterns = {
     "https://*.quillomar.ai/*",
     "https://quillomar.ai/*",
 };
+// The domain of those patterns: the platform's hosts are it and the names under it.
+inline constexpr std::string_view kPlatformDomain = "quillomar.ai";
 // The shell's private scheme that serves the application's own pages.
 inline constexpr std::string_view kLocalScheme = "quill";
 // The application runs in development mode: its base address is the live chat page.

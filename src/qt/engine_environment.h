@@ -17,7 +17,7 @@ struct EngineEnvironment {
 };
 
 // Applies every setting that the web engine takes only at its start: the private scheme of the
-// application's own pages, the desktop's proxy, the colour scheme (command-line flags through
+// application's own pages, the colour scheme (command-line flags through
 // QTWEBENGINE_CHROMIUM_FLAGS), the dictionaries folder (QTWEBENGINE_DICTIONARIES_PATH) and page
 // accessibility. The colour scheme is the one the windows were filled for, read once before them;
 // the accessibility bus is asked here, for at most accessibility_wait. Runs on the event-loop thread once, after the main window is on the screen and

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "qt/engine_reach.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -9,7 +8,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
-#include <memory>
+#include <utility>
 
 namespace quillomar::shell::qt {
 namespace {
@@ -59,30 +58,54 @@ class DocumentOnly : public QWebEngineUrlRequestInterceptor {
 
 }  // namespace
 
-void check_engine_reaches(QWebEngineProfile* profile, const QUrl& url, std::chrono::milliseconds limit,
-                          std::function<void(Result<EngineReach>)> done) {
-  if (!profile) return done(Error{"the web engine has not started"});
-  auto* page = new QWebEnginePage(profile, profile);
-  QWebEngineSettings* settings = page->settings();
-  settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-  settings->setAttribute(QWebEngineSettings::AutoLoadImages, false);
-  settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-  page->setUrlRequestInterceptor(new DocumentOnly(page));
-  page->setAudioMuted(true);
-  // Whichever comes first, the load's end or the limit, is the only one told.
-  auto settle = [page, done = std::move(done), settled = std::make_shared<bool>(false)](EngineReach reach) {
-    if (std::exchange(*settled, true)) return;
-    page->deleteLater();
-    done(reach);
-  };
-  QObject::connect(page, &QWebEnginePage::loadingChanged, page, [settle](const QWebEngineLoadingInfo& info) {
-    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
-    settle(reach_of(info));
-  });
-  QTimer::singleShot(limit, page, [settle] { settle(EngineReach::NotReached); });
+EngineReachCheck::EngineReachCheck(QWebEngineProfile* profile) : QObject(profile), profile_(profile) {}
+
+void EngineReachCheck::check(const QUrl& url, std::chrono::milliseconds limit,
+                             std::function<void(Result<EngineReach>)> done) {
   QUrl address = url;
   address.setFragment(QStringLiteral("reachability"));
-  page->load(address);
+  if (!address_.isEmpty()) {
+    if (address_ == address) return waiting_.push_back(std::move(done));
+    settle(EngineReach::NotReached);  // an earlier question for another address gives way
+  }
+  if (!page_) {
+    page_ = new QWebEnginePage(profile_, this);
+    QWebEngineSettings* settings = page_->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadImages, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    page_->setUrlRequestInterceptor(new DocumentOnly(page_));
+    page_->setAudioMuted(true);
+    connect(page_, &QWebEnginePage::loadingChanged, this, &EngineReachCheck::loading_changed);
+  }
+  waiting_.push_back(std::move(done));
+  address_ = address;
+  const int generation = ++generation_;
+  QTimer::singleShot(limit, this, [this, generation] {
+    if (generation == generation_) settle(EngineReach::NotReached);
+  });
+  // The same address again is loaded afresh from the network, never from the cache or as a move
+  // within the document.
+  if (page_->url() == address) {
+    page_->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+  } else {
+    page_->load(address);
+  }
+}
+
+void EngineReachCheck::loading_changed(const QWebEngineLoadingInfo& info) {
+  if (address_.isEmpty() || info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+  // A load stopped because a newer one began is no answer.
+  if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) return;
+  settle(reach_of(info));
+}
+
+void EngineReachCheck::settle(EngineReach reach) {
+  if (address_.isEmpty()) return;
+  address_.clear();
+  ++generation_;
+  if (page_) page_->triggerAction(QWebEnginePage::Stop);
+  for (auto& done : std::exchange(waiting_, {})) done(reach);
 }
 
 }  // namespace quillomar::shell::qt

@@ -187,7 +187,10 @@ void QtAppHandle::check_engine_reaches(const config::Url& url, std::chrono::mill
   QUrl target(QString::fromStdString(url.text));
   if (!target.isValid()) return done(Error{"invalid address " + url.text});
   run_on_gui(app_, [app = app_, target, limit, done = std::move(done)] {
-    qt::check_engine_reaches(app->profile, target, limit, done);
+    if (!app->profile) return done(Error{"the web engine has not started"});
+    auto* check = app->profile->findChild<EngineReachCheck*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!check) check = new EngineReachCheck(app->profile);
+    check->check(target, limit, done);
   });
 }
 

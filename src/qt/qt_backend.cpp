@@ -26,9 +26,11 @@
 #include "qt/bridge_endpoint.h"
 #include "qt/color_scheme_setting.h"
 #include "qt/desktop_notifications.h"
+#include "qt/desktop_proxy.h"
 #include "qt/load_failures.h"
 #include "qt/download_manager.h"
 #include "qt/engine_environment.h"
+#include "qt/engine_reach.h"
 #include "qt/icon_set.h"
 #include "qt/local_scheme.h"
 #include "qt/main_window.h"
@@ -65,6 +67,9 @@ constexpr std::chrono::milliseconds kSetupWaitForRequest{1000};
 // How long the settings portal may take to say whether the desktop prefers dark. A desktop without
 // the portal answers at once that it has none; one that starts it on demand takes longer.
 constexpr std::chrono::milliseconds kPortalWait{1000};
+
+// The longest the engine's start waits for the desktop's proxy answer, counted from the question.
+constexpr std::chrono::milliseconds kDesktopProxyWait{500};
 
 // How long the whole icon set, giving back start-up's memory and the settled step wait for the
 // first page load.
@@ -223,6 +228,9 @@ class QtBackend : public Backend {
 
     shell_state_ = std::make_unique<QtApp>(std::move(builder));
     QtApp* app = shell_state_.get();
+    // Asked first, answered while the windows are made and shown.
+    auto* desktop_proxy = new DesktopProxyLookup(std::string(config::kLiveUrl), std::string(config::kPlatformDomain),
+                                                 kDesktopProxyWait, app);
     app->default_window_icon = context.default_window_icon;
     // The desktop's light or dark preference, asked once: the windows are filled for it and the
     // engine gives it to the pages, so the window and its page never disagree.
@@ -260,7 +268,7 @@ class QtBackend : public Backend {
     DownloadManager* downloads = nullptr;
     bool setup_done = false;
     bool settled_done = false;
-    run_after_first_exposure(shown, [&] {
+    auto start_engine = [&] {
       const EngineEnvironment environment =
           prepare_engine_environment(context, scheme, kAccessibilityAnswerLimit);
       profile = make_profile(context, app);
@@ -307,7 +315,10 @@ class QtBackend : public Backend {
       // Connected after the windows' icons, so it runs after they are given: decoding the set
       // leaves scratch memory free in the heap too.
       if (shown) run_after_first_load(shown->view()->page(), release_startup_memory, kWaitForFirstLoad);
-    }, kEngineWaitForWindow);
+    };
+    // The engine takes the desktop's proxy only as it starts: it waits for the answer asked at the
+    // very start, at most kDesktopProxyWait after the question, with the event loop running.
+    run_after_first_exposure(shown, [&] { desktop_proxy->when_settled(start_engine); }, kEngineWaitForWindow);
     const int status = QApplication::exec();
     // A start that ends before its first page has loaded still leaves the settled step's files.
     if (setup_done && !std::exchange(settled_done, true)) run_settled_step(app->builder(), handle);
@@ -317,6 +328,7 @@ class QtBackend : public Backend {
     // Pages go before their profile, and the application object last: the web engine writes
     // cookies and storage out as it shuts down.
     app->close_all_windows();
+    if (profile) qDeleteAll(profile->findChildren<EngineReachCheck*>(QString(), Qt::FindDirectChildrenOnly));
     desktop.close_devtools();
     delete profile;
     return status;

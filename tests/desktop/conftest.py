@@ -367,9 +367,11 @@ class DevTools:
         return json.loads(body)
 
     def targets(self):
-        # The program's own reachability check behind a proxy auto-configuration is a page too, never shown.
-        return [t for t in self._http_json("/json")
-                if t.get("type") == "page" and not t.get("url", "").endswith("#reachability")]
+        # The program's own reachability check behind a proxy auto-configuration is a page too, never
+        # shown; until its load commits it is a second page on about:blank, which is then no choice.
+        pages = [t for t in self._http_json("/json")
+                 if t.get("type") == "page" and not t.get("url", "").endswith("#reachability")]
+        return [t for t in pages if t.get("url") != "about:blank"] if len(pages) > 1 else pages
 
     def attach(self, timeout=60):
         def first_page():

@@ -75,6 +75,53 @@ def test_the_desktops_proxy_from_the_portal_serves_both(launch, desktop, proxy):
         _kill(portal)
 
 
+def test_a_late_answer_of_the_desktops_proxy_resolver_is_dropped(launch, desktop, platform, proxy):
+    """A portal that takes 3 s to answer holds neither the window nor the engine's start: the engine
+    starts without the answer, which is not taken afterwards."""
+    platform.up()  # the platform answers directly too
+    portal = subprocess.Popen([sys.executable, "-u", str(HERE / "proxy_portal.py"), f"http://{PROXY}", "3"],
+                              env=desktop.env, stdout=subprocess.PIPE, text=True, start_new_session=True)
+    try:
+        assert portal.stdout.readline().strip() == "ready"
+        app = launch(extra_env={"XDG_CURRENT_DESKTOP": "GNOME"})
+        assert portal.stdout.readline().strip() == f"lookup {LIVE_URL}"
+        app.wait_url(LIVE_URL)
+        wait_loaded(app.devtools())
+        time.sleep(4)
+        app.devtools().evaluate("fetch('https://other.quillomar.ai/', {mode: 'no-cors'}).then(() => 1, () => 0)")
+        assert proxy.requests == []
+    finally:
+        _kill(portal)
+
+
+# The desktop's answer for the live address serves the platform's hosts only, and no_proxy still
+# sends the names it lists direct: (host the page fetches, no_proxy, whether it goes through the proxy).
+PER_HOST = [("other.quillomar.ai", "", True), ("outside.example", "", False),
+            ("other.quillomar.ai", "other.quillomar.ai", False)]
+
+
+@pytest.mark.parametrize("host, no_proxy, proxied", PER_HOST, ids=["platform_host", "other_host", "no_proxy_host"])
+def test_the_desktops_proxy_answer_serves_only_the_platforms_hosts(launch, desktop, proxy, host, no_proxy, proxied):
+    portal = subprocess.Popen([sys.executable, "-u", str(HERE / "proxy_portal.py"), f"http://{PROXY}"],
+                              env=desktop.env, stdout=subprocess.PIPE, text=True, start_new_session=True)
+    try:
+        assert portal.stdout.readline().strip() == "ready"
+        app = launch(extra_env={"XDG_CURRENT_DESKTOP": "GNOME", "no_proxy": no_proxy})
+        app.wait_url(LIVE_URL)
+        devtools = app.devtools()
+        wait_loaded(devtools)
+        devtools.evaluate(f"fetch('https://{host}/', {{mode: 'no-cors'}}).then(() => 1, () => 0)")
+        tunnel = f"CONNECT {host}:443 HTTP/1.1"
+        if proxied:
+            wait_for(lambda: tunnel in proxy.requests, 10, message=f"a CONNECT to {host} at the proxy")
+        else:
+            time.sleep(1)
+            assert tunnel not in proxy.requests
+        assert "CONNECT app.quillomar.ai:443 HTTP/1.1" in proxy.requests
+    finally:
+        _kill(portal)
+
+
 # The platform's names go through the proxy, everything else directly.
 PAC_SCRIPT = f"""function FindProxyForURL(url, host) {{
   if (dnsDomainIs(host, ".quillomar.ai") || shExpMatch(host, "quillomar.ai")) return "PROXY {PROXY}";
