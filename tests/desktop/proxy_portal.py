@@ -8,7 +8,6 @@ a portal that is still starting. Prints "ready" once it owns the name.
 usage: proxy_portal.py PROXY_URI [DELAY]
 """
 import sys
-import time
 
 import dbus
 import dbus.mainloop.glib
@@ -26,11 +25,12 @@ class Portal(dbus.service.Object):
         self.proxy = proxy
         self.delay = delay
 
-    @dbus.service.method(RESOLVER, in_signature="s", out_signature="as")
-    def Lookup(self, uri):
+    # Answered from the main loop after the delay, so that other calls to the portal meanwhile are
+    # answered as a real portal answers them.
+    @dbus.service.method(RESOLVER, in_signature="s", out_signature="as", async_callbacks=("reply", "error"))
+    def Lookup(self, uri, reply, error):
         print("lookup", uri, flush=True)
-        time.sleep(self.delay)
-        return [self.proxy]
+        GLib.timeout_add(int(self.delay * 1000), lambda: reply([self.proxy]) and False)
 
 
 def main():
