@@ -12,7 +12,6 @@ BUILD_PACKAGES=(
 RUN_PACKAGES=(
   qt6-qpa-plugins qt6-wayland libqt6webenginecore6-bin libgl1-mesa-dri fonts-dejavu-core
   xvfb xauth openbox dbus
-  libpacparser1  # pactester runs proxy auto-configuration scripts for the reachability probe
 )
 TEST_PACKAGES=(
   x11-utils xdotool wmctrl trayer imagemagick libnss3-tools openssl iproute2 procps

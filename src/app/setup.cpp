@@ -4,6 +4,7 @@
 #include "base/startup_trace.h"
 #include "shell/window_lifecycle.h"
 
+#include "connectivity/engine_probe.h"
 #include "connectivity/page_source.h"
 #include "login_agent/launch_at_login.h"
 #include "single_instance/guard_listener.h"
@@ -33,6 +34,9 @@ shell::Status setup_step(const std::shared_ptr<shell::AppHandle>& app, const Run
   // A hidden start leaves the window where the user can find it: in the tray, or minimized when
   // the desktop has no tray.
   if (settings.start_hidden) shell::settle_hidden_start(*app);
+
+  // Behind a proxy auto-configuration every probe from now on asks the engine, which runs the script.
+  connectivity::use_engine_for_auto_config(connectivity::engine_probe(app, settings.page_settings().live_url));
 
   // First page source and the reconnect monitor.
   connectivity::choose_initial_page(app, flags, settings.page_settings(),

@@ -28,6 +28,8 @@ inline constexpr std::array<std::string_view, 2> kPlatformOriginPatterns = {
     "https://*.quillomar.ai/*",
     "https://quillomar.ai/*",
 };
+// The domain of those patterns: the platform's hosts are it and the names under it.
+inline constexpr std::string_view kPlatformDomain = "quillomar.ai";
 // The shell's private scheme that serves the application's own pages.
 inline constexpr std::string_view kLocalScheme = "quill";
 // The application runs in development mode: its base address is the live chat page.
@@ -40,13 +42,14 @@ inline constexpr std::chrono::milliseconds kGuardConnectTimeout{300};
 // Reachability probe and reconnect monitor.
 inline constexpr std::chrono::milliseconds kProbeAttemptTimeout{1500};
 inline constexpr std::chrono::milliseconds kProbeLookupTimeout{2000};
-// A proxy auto-configuration script runs in a process of its own (pacparser's pactester), so that
-// a script that loops or waits is ended at its limit and runs apart from the program.
-inline constexpr const char* kAutoConfigRunner = "/usr/bin/pactester";
-inline constexpr std::chrono::milliseconds kAutoConfigRunLimit{3000};
+// Behind a proxy auto-configuration the web engine answers whether the live page loads: the
+// longest the probe waits for that load (the script's fetch, the proxy and the platform's answer).
+inline constexpr std::chrono::milliseconds kEngineReachLimit{8000};
 inline constexpr std::chrono::seconds kReconnectInterval{5};
-// After a resume or the network's return: a live page that answers no script within this is loaded again.
-inline constexpr std::chrono::milliseconds kPageAnswerDeadline{3000};
+// After a resume or the network's return: a live page that answers no script within this (and is
+// neither loading nor showing a dialog) makes the window ask the user to wait or reload. Longer
+// than a page's usual busy spells, so that a page that is merely busy is not questioned.
+inline constexpr std::chrono::milliseconds kPageAnswerDeadline{8000};
 
 // The one window.
 inline constexpr std::string_view kMainWindowLabel = "main";

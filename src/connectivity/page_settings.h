@@ -15,7 +15,7 @@ struct PageSettings {
   std::string offline_url;    // OfflineUrl
   std::string probe_address;  // PlatformProbeAddress, "host:port"
   std::chrono::milliseconds reconnect_interval;  // the monitor's sleep before each cycle
-  // How long a live page may take to answer a script after a resume before it is loaded again.
+  // How long a live page may take to answer a script after a resume before the user is asked.
   std::chrono::milliseconds page_answer_deadline = config::kPageAnswerDeadline;
 };
 

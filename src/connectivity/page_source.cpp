@@ -49,6 +49,18 @@ void finish_reconnect(shell::AppHandle& app, const PageFlags& flags, const std::
   if (auto window = main_window(app)) send_to(*window, live_url, flags, true);
 }
 
+// The user chose to reload a live page that did not answer, on the event-loop thread: unless they
+// chose the offline page meanwhile, it is loaded again in a new page process.
+void reload_silent_live_page(shell::AppHandle& app, const PageFlags& flags, const std::string& live_url) {
+  if (flags.manual_offline->load() || !flags.showing_live->load()) return;
+  auto window = main_window(app);
+  const std::optional<config::Url> url = config::Url::parse(live_url);
+  if (!window || !url) return;
+  flags.live_load_failed->store(false);
+  (void)window->restart_page(*url);
+  flags.showing_live->store(true);
+}
+
 struct FlagValues {
   bool manual_offline;
   bool showing_live;
@@ -135,16 +147,15 @@ void on_network_return(const std::shared_ptr<shell::AppHandle>& app, const PageF
   auto window = main_window(*app);
   if (!window) return;
   window->check_page_answers(settings.page_answer_deadline, [app, flags, live_url = settings.live_url](
-                                                                 shell::Result<bool> answered) {
-    // A shell that cannot ask the page leaves it alone: a reload would lose what the user typed.
-    if (!answered.ok() || answered.value()) return;
-    if (flags.manual_offline->load() || !flags.showing_live->load()) return;
+                                                                 shell::Result<shell::PageAnswer> answer) {
+    // A page that answers, loads, or waits in a dialog for the user keeps what the user typed; so
+    // does one whose shell cannot ask it. Only a silent page is the user's question.
+    if (!answer.ok() || answer.value() != shell::PageAnswer::Silent) return;
     auto window = main_window(*app);
-    const std::optional<config::Url> url = config::Url::parse(live_url);
-    if (!window || !url) return;
-    flags.live_load_failed->store(false);
-    (void)window->restart_page(*url);
-    flags.showing_live->store(true);
+    if (!window) return;
+    window->ask_wait_or_reload([app, flags, live_url](bool reload) {
+      if (reload) reload_silent_live_page(*app, flags, live_url);
+    });
   });
 }
 

@@ -76,9 +76,12 @@ class ReconnectMonitor {
 // The desktop woke from sleep or its network came back, on the event-loop thread. With the
 // user's offline choice standing nothing happens. When the window shows the offline page, or a
 // live page whose load failed, the reconnect monitor probes at once instead of at the end of its
-// sleep. When it shows the live page, the page is asked to answer a short script within
-// PageAnswerDeadline; the live page is loaded again in a new page process when it does not answer
-// in time (and the user has not chosen the offline page meanwhile). A shell that cannot ask leaves it alone.
+// sleep: only these are ever loaded again because the network came back. A live page is never
+// reloaded by itself (what the user typed there would be lost): it is asked to answer a short
+// script within PageAnswerDeadline, and one that answers, is loading, or shows a dialog of its own
+// is left alone, as it is when the shell cannot ask. Only a page that stays silent makes the window
+// ask the user to wait or reload; on "reload" (and unless the user has chosen the offline page
+// meanwhile) the live page is loaded again in a new page process.
 void on_network_return(const std::shared_ptr<shell::AppHandle>& app, const PageFlags& flags,
                        const PageSettings& settings);
 

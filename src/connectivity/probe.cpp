@@ -3,13 +3,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/port.h"
 #include "base/unique_fd.h"
-#include "connectivity/auto_config.h"
 #include "connectivity/probe_socket.h"
 
 namespace quillomar::connectivity {
@@ -90,19 +90,22 @@ ProbeOutcome probe_by(const ProxyRoute& route, const Target& target, const Probe
   return route.kind == ProxyRoute::Kind::Direct ? probe_direct(target, limits) : probe_through(route, target, limits);
 }
 
-// The script's routes in turn, as the engine falls back to the next one when a proxy cannot be
-// used; none is a direct connection.
-ProbeOutcome probe_by_auto_config(const ProxyVariables& proxies, const Target& target, const ProbeLimits& limits) {
-  const std::vector<ProxyRoute> routes =
-      auto_config_routes(proxies.auto_proxy, target.host, target.port, {limits.runner, limits.script},
-                         limits.attempt, limits.lookup);
-  if (routes.empty()) return probe_direct(target, limits);
-  ProbeOutcome outcome = ProbeOutcome::ProxyRefused;
-  for (const ProxyRoute& route : routes) {
-    outcome = probe_by(route, target, limits);
-    if (outcome != ProbeOutcome::ProxyRefused) break;
+// Behind a proxy auto-configuration only the engine knows the way (it runs the script): its
+// answer stands; without an engine the probe goes direct.
+ProbeOutcome probe_by_auto_config(const Target& target, const ProbeLimits& limits) {
+  if (limits.engine) {
+    if (std::optional<ProbeOutcome> outcome = limits.engine()) return *outcome;
   }
-  return outcome;
+  return probe_direct(target, limits);
+}
+
+// The engine is_platform_reachable asks.
+std::mutex engine_mutex;
+EngineProbe process_engine;
+
+EngineProbe engine_in_use() {
+  std::lock_guard lock(engine_mutex);
+  return process_engine;
 }
 
 }  // namespace
@@ -111,20 +114,25 @@ ProbeOutcome probe_platform(std::string_view address, const ProxyVariables& prox
   std::optional<Target> target = split(address);
   if (!target) return ProbeOutcome::Unreachable;
   const ProxyRoute route = base::proxy_route_for(proxies, target->host, target->port);
-  if (route.kind == ProxyRoute::Kind::AutoConfig) return probe_by_auto_config(proxies, *target, limits);
+  if (route.kind == ProxyRoute::Kind::AutoConfig) return probe_by_auto_config(*target, limits);
   return probe_by(route, *target, limits);
 }
 
 std::atomic<ProbeOutcome> last_outcome{ProbeOutcome::Unreachable};
 
 bool is_platform_reachable(std::string_view address, std::chrono::milliseconds attempt_limit) {
-  const ProbeOutcome outcome =
-      probe_platform(address, base::proxy_variables_from_environment(), {attempt_limit, config::kProbeLookupTimeout});
+  const ProbeOutcome outcome = probe_platform(address, base::proxy_variables_from_environment(),
+                                              {attempt_limit, config::kProbeLookupTimeout, engine_in_use()});
   last_outcome.store(outcome);
   return outcome == ProbeOutcome::Reached;
 }
 
 ProbeOutcome last_probe_outcome() { return last_outcome.load(); }
+
+void use_engine_for_auto_config(EngineProbe engine) {
+  std::lock_guard lock(engine_mutex);
+  process_engine = std::move(engine);
+}
 
 bool is_platform_reachable() { return is_platform_reachable(config::kPlatformProbeAddress); }
 

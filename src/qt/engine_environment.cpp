@@ -6,7 +6,6 @@
 #include "config/settings.h"
 #include "qt/assistive_technology.h"
 #include "qt/color_scheme_setting.h"
-#include "qt/desktop_proxy.h"
 #include "qt/local_scheme.h"
 #include "qt/spelling_setup.h"
 
@@ -15,7 +14,6 @@ namespace quillomar::shell::qt {
 EngineEnvironment prepare_engine_environment(const config::Context& context, appearance::ColorScheme scheme,
                                              bool assistive_technology) {
   register_local_scheme(context.local_scheme);
-  adopt_desktop_proxy(std::string(config::kLiveUrl));
   apply_color_scheme(scheme);
   EngineEnvironment environment;
   environment.spelling_languages = prepare_spelling(QString::fromStdString(context.identifier),

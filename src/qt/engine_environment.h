@@ -15,7 +15,7 @@ struct EngineEnvironment {
 };
 
 // Applies every setting that the web engine takes only at its start: the private scheme of the
-// application's own pages, the desktop's proxy, the colour scheme (command-line flags through
+// application's own pages, the colour scheme (command-line flags through
 // QTWEBENGINE_CHROMIUM_FLAGS), the dictionaries folder (QTWEBENGINE_DICTIONARIES_PATH) and page
 // accessibility, on when assistive_technology. The colour scheme and the accessibility status are
 // what the desktop had said by then (qt/desktop_answers.h). Runs on the event-loop thread once,

@@ -4,13 +4,16 @@
 #include <QApplication>
 #include <utility>
 #include <QSystemTrayIcon>
+#include <QPointer>
 #include <QTimer>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include "qt/crash_recovery.h"
 #include "qt/desktop_focus.h"
+#include "qt/engine_reach.h"
 #include "qt/gui_thread.h"
+#include "qt/unresponsive_page_question.h"
 #include "qt/web_page.h"
 
 namespace quillomar::shell::qt {
@@ -133,19 +136,35 @@ Result<bool> QtWindow::is_on_page(const config::Url& url) {
   });
 }
 
-void QtWindow::check_page_answers(std::chrono::milliseconds deadline, std::function<void(Result<bool>)> done) {
+void QtWindow::check_page_answers(std::chrono::milliseconds deadline, std::function<void(Result<PageAnswer>)> done) {
   run_on_gui(app_, [app = app_, label = label_, deadline, done = std::move(done)] {
     MainWindow* window = app->find_window(label);
     if (!window) return done(Error{"no window " + label});
     // Whichever comes first, the page's answer or the deadline, is the only one told.
     auto settled = std::make_shared<bool>(false);
-    auto settle = [settled, done](bool answered) {
+    auto settle = [settled, done](PageAnswer answer) {
       if (std::exchange(*settled, true)) return;
-      done(answered);
+      done(answer);
     };
-    window->view()->page()->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
-                                          [settle](const QVariant&) { settle(true); });
-    QTimer::singleShot(deadline, app, [settle] { settle(false); });
+    QPointer<QWebEnginePage> page = window->view()->page();
+    page->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
+                        [settle](const QVariant&) { settle(PageAnswer::Answered); });
+    // A page in a dialog of its own, or on its way to a new document, does not answer either, and
+    // has no fault: what it is doing at the deadline is told instead of its silence.
+    QTimer::singleShot(deadline, app, [settle, page] {
+      auto* web_page = qobject_cast<WebPage*>(page.data());
+      if (web_page && web_page->in_dialog()) return settle(PageAnswer::InDialog);
+      if (web_page && web_page->is_loading()) return settle(PageAnswer::Loading);
+      settle(PageAnswer::Silent);
+    });
+  });
+}
+
+void QtWindow::ask_wait_or_reload(std::function<void(bool reload)> done) {
+  run_on_gui(app_, [app = app_, label = label_, done = std::move(done)] {
+    MainWindow* window = app->find_window(label);
+    if (!window) return done(false);
+    UnresponsivePageQuestion::ask(window, window->view()->page(), done);
   });
 }
 
@@ -169,6 +188,18 @@ std::shared_ptr<Window> QtAppHandle::get_window(std::string_view label) {
 
 void QtAppHandle::post(std::function<void()> task) {
   QMetaObject::invokeMethod(app_, std::move(task), Qt::QueuedConnection);
+}
+
+void QtAppHandle::check_engine_reaches(const config::Url& url, std::chrono::milliseconds limit,
+                                       std::function<void(Result<EngineReach>)> done) {
+  QUrl target(QString::fromStdString(url.text));
+  if (!target.isValid()) return done(Error{"invalid address " + url.text});
+  run_on_gui(app_, [app = app_, target, limit, done = std::move(done)] {
+    if (!app->profile) return done(Error{"the web engine has not started"});
+    auto* check = app->profile->findChild<EngineReachCheck*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!check) check = new EngineReachCheck(app->profile);
+    check->check(target, limit, done);
+  });
 }
 
 void QtAppHandle::exit(int status) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QWebEngineProfile>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,8 @@ class QtApp : public QObject {
   const Builder& builder() const { return builder_; }
   // Set once before the event loop starts; read-only afterwards.
   std::optional<config::RgbaImage> default_window_icon;
+  // The windows' web profile, once the engine has started; event-loop thread only.
+  QPointer<QWebEngineProfile> profile;
   void add_window(const std::string& label, MainWindow* window);
   // Any thread: whether the window exists at this moment.
   bool has_window(const std::string& label);
@@ -65,7 +68,8 @@ class QtWindow : public Window {
   Result<bool> desktop_has_tray() override;
   Status navigate(const config::Url& url) override;
   Result<bool> is_on_page(const config::Url& url) override;
-  void check_page_answers(std::chrono::milliseconds deadline, std::function<void(Result<bool>)> done) override;
+  void check_page_answers(std::chrono::milliseconds deadline, std::function<void(Result<PageAnswer>)> done) override;
+  void ask_wait_or_reload(std::function<void(bool reload)> done) override;
   Status restart_page(const config::Url& url) override;
   Status set_zoom_factor(double factor) override;
   Status show_brief_overlay(std::string text) override;
@@ -92,6 +96,8 @@ class QtAppHandle : public AppHandle {
   Result<std::shared_ptr<Menu>> create_menu(std::vector<std::shared_ptr<MenuItem>> items) override;
   Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconOptions options) override;
   std::optional<config::RgbaImage> default_window_icon() override;
+  void check_engine_reaches(const config::Url& url, std::chrono::milliseconds limit,
+                            std::function<void(Result<EngineReach>)> done) override;
 
  private:
   QtApp* app_;

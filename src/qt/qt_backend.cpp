@@ -26,10 +26,12 @@
 #include "qt/color_scheme_setting.h"
 #include "qt/desktop_answers.h"
 #include "qt/desktop_notifications.h"
+#include "qt/desktop_proxy.h"
 #include "qt/document_watch.h"
 #include "qt/load_failures.h"
 #include "qt/download_manager.h"
 #include "qt/engine_environment.h"
+#include "qt/engine_reach.h"
 #include "qt/icon_set.h"
 #include "qt/local_scheme.h"
 #include "qt/main_window.h"
@@ -70,6 +72,9 @@ constexpr std::chrono::milliseconds kPortalWait{1000};
 // running) for the colour scheme and the accessibility status. A scheme that comes later reaches
 // the pages all the same.
 constexpr std::chrono::milliseconds kEngineWaitForDesktopAnswers{500};
+
+// The longest the engine's start waits for the desktop's proxy answer, counted from the question.
+constexpr std::chrono::milliseconds kDesktopProxyWait{500};
 
 // How long the whole icon set, giving back start-up's memory and the settled step wait for the
 // first page load.
@@ -232,6 +237,9 @@ class QtBackend : public Backend {
 
     shell_state_ = std::make_unique<QtApp>(std::move(builder));
     QtApp* app = shell_state_.get();
+    // Asked first, answered while the windows are made and shown.
+    auto* desktop_proxy = new DesktopProxyLookup(std::string(config::kLiveUrl), std::string(config::kPlatformDomain),
+                                                 kDesktopProxyWait, app);
     app->default_window_icon = context.default_window_icon;
     // The desktop's light or dark preference and whether a screen reader is on, asked at once and
     // never waited for: the windows are filled for the scheme as far as it is known and follow
@@ -273,8 +281,7 @@ class QtBackend : public Backend {
     DownloadManager* downloads = nullptr;
     bool setup_done = false;
     bool settled_done = false;
-    run_after_first_exposure(shown, [&] { run_after_desktop_answers(*color_scheme, *assistive_technology,
-                                                                    kEngineWaitForDesktopAnswers, [&] {
+    auto start_engine = [&] {
       const appearance::ColorScheme scheme = color_scheme->scheme();
       const bool screen_reader = assistive_technology->engine_starts([user_notices] {
         user_notices->tell({QObject::tr("Screen reader"),
@@ -284,6 +291,7 @@ class QtBackend : public Backend {
       });
       const EngineEnvironment environment = prepare_engine_environment(context, scheme, screen_reader);
       profile = make_profile(context, app);
+      app->profile = profile;
       enable_spelling(profile, environment.spelling_languages);
       WebNotifications::follow_early_closes(*profile);
       profile->setNotificationPresenter([web_notifications](std::unique_ptr<QWebEngineNotification> notification) {
@@ -323,7 +331,14 @@ class QtBackend : public Backend {
       // Connected after the windows' icons, so it runs after they are given: decoding the set
       // leaves scratch memory free in the heap too.
       if (shown) run_after_first_load(shown->view()->page(), release_startup_memory, kWaitForFirstLoad);
-    }); }, kEngineWaitForWindow);
+    };
+    // The engine takes the desktop's proxy only as it starts, and the colour scheme and the
+    // accessibility status best as it starts: it waits for all three, asked at the very start, with
+    // the event loop running (each at most its own bound, counted from its question).
+    run_after_first_exposure(shown, [&] {
+      run_after_desktop_answers(*color_scheme, *assistive_technology, kEngineWaitForDesktopAnswers,
+                                [&] { desktop_proxy->when_settled(start_engine); });
+    }, kEngineWaitForWindow);
     const int status = QApplication::exec();
     // A start that ends before its first page has loaded still leaves the settled step's files.
     if (setup_done && !std::exchange(settled_done, true)) run_settled_step(app->builder(), handle);
@@ -333,6 +348,7 @@ class QtBackend : public Backend {
     // Pages go before their profile, and the application object last: the web engine writes
     // cookies and storage out as it shuts down.
     app->close_all_windows();
+    if (profile) qDeleteAll(profile->findChildren<EngineReachCheck*>(QString(), Qt::FindDirectChildrenOnly));
     desktop.close_devtools();
     delete profile;
     if (downloads) downloads->save_unfinished();

@@ -20,12 +20,30 @@ void open_new_window_request(const QWebEngineNewWindowRequest& request) {
   if (action != navigation::LinkAction::kRefuse) QDesktopServices::openUrl(url);
 }
 
+// Counts a dialog as open while the engine's own dialog runs (it returns once the user answered).
+class OpenDialog {
+ public:
+  explicit OpenDialog(int& count) : count_(count) { ++count_; }
+  ~OpenDialog() { --count_; }
+  OpenDialog(const OpenDialog&) = delete;
+  OpenDialog& operator=(const OpenDialog&) = delete;
+
+ private:
+  int& count_;
+};
+
 }  // namespace
 
 WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
   connect(this, &QWebEnginePage::newWindowRequested, this, &open_new_window_request);
-  connect(this, &QWebEnginePage::loadStarted, this, [this] { last_load_failed_ = false; });
-  connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) { last_load_failed_ = !ok; });
+  connect(this, &QWebEnginePage::loadStarted, this, [this] {
+    last_load_failed_ = false;
+    loading_ = true;
+  });
+  connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    last_load_failed_ = !ok;
+    loading_ = false;
+  });
 }
 
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
@@ -39,6 +57,21 @@ void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, cons
     if (reader(message)) return;
   }
   QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+}
+
+void WebPage::javaScriptAlert(const QUrl& origin, const QString& message) {
+  OpenDialog open(open_dialogs_);
+  QWebEnginePage::javaScriptAlert(origin, message);
+}
+
+bool WebPage::javaScriptConfirm(const QUrl& origin, const QString& message) {
+  OpenDialog open(open_dialogs_);
+  return QWebEnginePage::javaScriptConfirm(origin, message);
+}
+
+bool WebPage::javaScriptPrompt(const QUrl& origin, const QString& message, const QString& value, QString* result) {
+  OpenDialog open(open_dialogs_);
+  return QWebEnginePage::javaScriptPrompt(origin, message, value, result);
 }
 
 }  // namespace quillomar::shell::qt

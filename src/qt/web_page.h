@@ -28,16 +28,26 @@ class WebPage : public QWebEnginePage {
 
   // Whether the page shows url or is loading it, and no load of it has failed since it started.
   bool is_on(const QUrl& url) const { return this->url() == url && !last_load_failed_; }
+  // Whether its main frame is loading a document.
+  bool is_loading() const { return loading_; }
+  // Whether it shows one of its script's modal dialogs (alert, confirm, prompt), whose script
+  // waits for the user and answers nothing else meanwhile.
+  bool in_dialog() const { return open_dialogs_ > 0; }
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override;
+  void javaScriptAlert(const QUrl& origin, const QString& message) override;
+  bool javaScriptConfirm(const QUrl& origin, const QString& message) override;
+  bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& value, QString* result) override;
 
  private:
   NavigationFilter navigation_filter_;
   std::vector<ConsoleReader> console_readers_;
   bool last_load_failed_ = false;
+  bool loading_ = false;
+  int open_dialogs_ = 0;
 };
 
 }  // namespace quillomar::shell::qt

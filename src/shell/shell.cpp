@@ -41,15 +41,21 @@ Builder& Builder::settled(SettledStep step) {
 }
 
 Result<bool> Window::is_on_page(const config::Url&) { return Error{"this window shell does not tell its page"}; }
-void Window::check_page_answers(std::chrono::milliseconds, std::function<void(Result<bool>)> done) {
+void Window::check_page_answers(std::chrono::milliseconds, std::function<void(Result<PageAnswer>)> done) {
   done(Error{"this window shell cannot run page scripts"});
 }
+void Window::ask_wait_or_reload(std::function<void(bool reload)> done) { done(false); }
 Status Window::restart_page(const config::Url& url) { return navigate(url); }
 Status Window::set_zoom_factor(double) { return Error{"this window shell cannot zoom pages"}; }
 Status Window::show_brief_overlay(std::string) { return Error{"this window shell has no overlays"}; }
 Status Window::minimize() { return Error{"this window shell cannot minimize windows"}; }
 
 Result<bool> Window::desktop_has_tray() { return Error{"this window shell cannot tell whether the desktop has a tray"}; }
+
+void AppHandle::check_engine_reaches(const config::Url&, std::chrono::milliseconds,
+                                     std::function<void(Result<EngineReach>)> done) {
+  done(Error{"this window shell has no web engine to ask"});
+}
 
 Result<std::shared_ptr<MenuItem>> AppHandle::create_menu_item(MenuItemOptions) {
   return Error{"this window shell has no menus"};

@@ -24,6 +24,14 @@ using base::Error;
 using base::Result;
 using base::Status;
 
+// What a page was doing when it was asked to answer a short script (Window::check_page_answers).
+enum class PageAnswer {
+  Answered,  // it answered in time
+  Loading,   // its frame is loading a document
+  InDialog,  // it shows a modal dialog of its own and waits for the user
+  Silent,    // none of these: it did not answer in time
+};
+
 // A window with its web view, both under one label. A handle may be used on any thread.
 // Requests made on the event-loop thread are carried out at once; requests made on another
 // thread are queued to the event loop and carried out in the order they were made, and their
@@ -51,10 +59,17 @@ class Window {
   // Whether the web view shows url, or is still loading it, without a load of it that failed: a
   // navigation there would only start the same page over. An Error when the shell cannot tell.
   virtual Result<bool> is_on_page(const config::Url& url);
-  // Runs a short script in the web view's page and calls done on the event-loop thread, once:
-  // true when the page answered within deadline, false when it did not (a hung or lost
-  // renderer). A shell that cannot run scripts answers an Error at once.
-  virtual void check_page_answers(std::chrono::milliseconds deadline, std::function<void(Result<bool>)> done);
+  // Runs a short script in the web view's page and calls done on the event-loop thread, once,
+  // with what the page was doing: it answered within deadline, it is loading a document, it shows
+  // one of its own modal dialogs (alert, confirm, prompt: its script waits for the user), or it did
+  // not answer (a hung or lost renderer). A shell that cannot run scripts answers an Error at once.
+  virtual void check_page_answers(std::chrono::milliseconds deadline, std::function<void(Result<PageAnswer>)> done);
+  // Asks the user, over this window, whether to wait for its page, which does not answer, or to
+  // load it again; returns at once. done runs once on the event-loop thread: true when the user
+  // chose to reload while the page still did not answer; false when they chose to wait, when the
+  // page answered again (the question then goes away by itself) or the window went away. A shell
+  // that cannot ask answers false at once: nothing is reloaded without the user's word.
+  virtual void ask_wait_or_reload(std::function<void(bool reload)> done);
   // Ends the web view's page process (a page that no longer answers cannot be navigated away) and
   // loads url in a new one. A shell without it navigates.
   virtual Status restart_page(const config::Url& url);
@@ -64,6 +79,13 @@ class Window {
   // Shows text over the page for a moment (about a second and a half), in place of a text still
   // shown. A shell without it answers an Error.
   virtual Status show_brief_overlay(std::string text);
+};
+
+// How a load of an address through the web engine's own network stack ended (AppHandle::check_engine_reaches).
+enum class EngineReach {
+  Answered,     // the address's server answered (with any HTTP status, or a TLS error of its own)
+  ProxyFailed,  // the proxy the engine chose could not be reached or refused the way
+  NotReached,   // anything else: no connection, no name, no answer within the limit
 };
 
 // A handle to the running application, cheap to copy (share the pointer), valid on any thread.
@@ -88,6 +110,12 @@ class AppHandle {
   virtual Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconOptions options);
   // The configuration's default window icon; nothing when it has none.
   virtual std::optional<config::RgbaImage> default_window_icon();
+  // Loads url the way the windows' web views would (their profile, its proxy settings and proxy
+  // auto-configuration), in a page that shows nothing, runs no script and fetches nothing the
+  // document refers to, and calls done once on the event-loop thread with how it ended, at the
+  // latest after limit. Any thread. A shell that cannot answers an Error at once.
+  virtual void check_engine_reaches(const config::Url& url, std::chrono::milliseconds limit,
+                                    std::function<void(Result<EngineReach>)> done);
 };
 
 // An event of one window, delivered on the event-loop thread.

@@ -367,9 +367,13 @@ class DevTools:
         return json.loads(body)
 
     def targets(self):
-        # A hidden developer tools front end of the program's own (the live colour scheme) is no page.
-        return [t for t in self._http_json("/json")
-                if t.get("type") == "page" and not t.get("url", "").startswith("devtools://")]
+        # Pages of the program's own that are never shown: a hidden developer tools front end (the live
+        # colour scheme), and the reachability check behind a proxy auto-configuration, which until its load
+        # commits is a second page on about:blank, then no choice.
+        pages = [t for t in self._http_json("/json")
+                 if t.get("type") == "page" and not t.get("url", "").startswith("devtools://")
+                 and not t.get("url", "").endswith("#reachability")]
+        return [t for t in pages if t.get("url") != "about:blank"] if len(pages) > 1 else pages
 
     def attach(self, timeout=60):
         def first_page():

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Serves one proxy auto-configuration script over HTTP on a loopback port of the test's namespace,
-whatever path is asked for. Prints "ready", then each path asked for as "request <path>".
+whatever path is asked for, except that a path starting with /redirect is sent on to /proxy.pac
+with a 302. Prints "ready", then each path asked for as "request <path>".
 
 usage: pac_server.py LISTEN_HOST:PORT SCRIPT
 """
@@ -16,6 +17,12 @@ def main():
     class Handler(http.server.BaseHTTPRequestHandler):
         def do_GET(self):
             print(f"request {self.path}", flush=True)
+            if self.path.startswith("/redirect"):
+                self.send_response(302)
+                self.send_header("Location", "/proxy.pac")
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
             self.send_response(200)
             self.send_header("Content-Type", "application/x-ns-proxy-autoconfig")
             self.send_header("Content-Length", str(len(script)))

@@ -2,8 +2,10 @@
 """After a resume from sleep (logind's PrepareForSleep(false) on the system bus, here a private bus
 with a stand-in logind) the program probes at once: the offline page turns into the live page
 within 2 s of the signal instead of at the reconnect monitor's next cycle, and a live page that
-no longer answers scripts is loaded again. The user's offline choice stands."""
+no longer answers scripts makes the window ask the user to wait or reload. The user's offline choice
+stands."""
 import os
+import pathlib
 import subprocess
 import sys
 import time
@@ -65,7 +67,29 @@ def test_resume_brings_the_live_page_back_at_once(launch, platform, login):
     assert time.monotonic() - sent < 2.0, "the live page came with a monitor cycle, not with the resume"
 
 
-def test_resume_reloads_a_live_page_that_no_longer_answers(launch, platform, login):
+QUESTION_TITLE = "Page not responding"
+
+
+def fresh_evaluate(app, expression):
+    """The value of expression in the page over a new DevTools connection, or None when the page does
+    not answer within 3 s (a call to a hung page never comes back)."""
+    probe = None
+    try:
+        probe = DevTools(app.netns, app.devtools_port).attach(timeout=10)
+        status, value = probe.evaluate(expression, await_promise=False, timeout=3)
+        return value if status == "ok" else None
+    except Exception:
+        return None
+    finally:
+        if probe:
+            probe.close()
+
+
+# The user's answer to the question about a page that no longer answers, by its key (a real key
+# press on the question): Wait leaves the page as it is, Reload loads it again.
+@pytest.mark.parametrize("key, reloaded", [("w", False), ("r", True)], ids=["wait", "reload"])
+def test_resume_asks_whether_to_wait_for_a_live_page_that_no_longer_answers(launch, platform, login, key, reloaded,
+                                                                             tmp_path):
     platform.up()
     app = start(launch, login)
     app.wait_url(LIVE_URL)
@@ -75,18 +99,22 @@ def test_resume_reloads_a_live_page_that_no_longer_answers(launch, platform, log
     time.sleep(1)
     login.wake()
     devtools.close()
-
-    def fresh_page_answers():
-        # A new DevTools connection each time: a call to the hung page never comes back.
-        probe = DevTools(app.netns, app.devtools_port).attach(timeout=10)
-        try:
-            return probe.evaluate("typeof window.before", await_promise=False, timeout=3) == ("ok", "undefined")
-        except Exception:
-            return False
-        finally:
-            probe.close()
-
-    wait_for(fresh_page_answers, 30, interval=0.5, message="the live page loaded again")
+    app._devtools = None
+    question = wait_for(lambda: next(iter(app.desktop.windows_of(app.pid, QUESTION_TITLE)), None), 30,
+                        message="the question about the silent page")
+    if os.environ.get("QUILLOMAR_SCREENSHOTS"):
+        app.desktop.screenshot(pathlib.Path(os.environ["QUILLOMAR_SCREENSHOTS"]) / "page-not-responding.png")
+    # Nothing was reloaded before the user answered.
+    assert fresh_evaluate(app, "typeof window.before") is None
+    app.desktop.x("xdotool", "windowactivate", "--sync", str(question), check=False)
+    app.desktop.x("xdotool", "key", "--clearmodifiers", f"alt+{key}")
+    wait_for(lambda: not app.desktop.windows_of(app.pid, QUESTION_TITLE), 20, message="the question answered")
+    if reloaded:
+        wait_for(lambda: fresh_evaluate(app, "typeof window.before") == "undefined", 30, interval=0.5,
+                 message="the live page loaded again")
+    else:
+        time.sleep(3)
+        assert fresh_evaluate(app, "typeof window.before") is None, "the hung page was left as it was"
 
 
 def test_resume_leaves_a_live_page_that_answers_alone(launch, platform, login):

@@ -51,8 +51,9 @@ class FakeWindow : public shell::Window {
     if (page == shell_->pages_.end()) return shell::Error{"the page is not modelled"};
     return page->second == url.text;
   }
-  void check_page_answers(std::chrono::milliseconds, std::function<void(shell::Result<bool>)> done) override {
-    std::optional<bool> answers;
+  void check_page_answers(std::chrono::milliseconds,
+                          std::function<void(shell::Result<shell::PageAnswer>)> done) override {
+    std::optional<shell::PageAnswer> answers;
     {
       std::lock_guard lock(shell_->mutex_);
       shell_->log_.push_back(label_ + ".check_page_answers");
@@ -60,6 +61,15 @@ class FakeWindow : public shell::Window {
     }
     if (answers) return done(*answers);
     done(shell::Error{"the page's answers are not modelled"});
+  }
+  void ask_wait_or_reload(std::function<void(bool reload)> done) override {
+    bool reload;
+    {
+      std::lock_guard lock(shell_->mutex_);
+      shell_->log_.push_back(label_ + ".ask_wait_or_reload");
+      reload = shell_->user_reloads;
+    }
+    done(reload);
   }
   shell::Status restart_page(const config::Url& url) override { return load(url, ".restart_page "); }
   shell::Status navigate(const config::Url& url) override { return load(url, ".navigate "); }

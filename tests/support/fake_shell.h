@@ -45,7 +45,9 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
   std::function<void()> before_first_menu_item;
 
   // What check_page_answers tells, at once: nothing set answers an Error (a shell that cannot ask).
-  std::optional<bool> page_answers;
+  std::optional<shell::PageAnswer> page_answers;
+  // What the user answers to ask_wait_or_reload, at once: true to reload.
+  bool user_reloads = false;
 
   // What default_window_icon() answers; FakeBackend::run takes it from the context.
   std::optional<config::RgbaImage> window_icon;

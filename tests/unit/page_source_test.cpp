@@ -722,7 +722,8 @@ struct ReturnRow {
   const char* name;
   Flags flags;
   bool load_failed;
-  std::optional<bool> page_answers;  // nothing: the shell cannot ask the page
+  std::optional<shell::PageAnswer> page_answers;  // nothing: the shell cannot ask the page
+  bool user_reloads;  // what the user answers when asked to wait or reload
   bool probes_at_once;
   Log log;  // of the event loop, after the return and what the monitor posted
 };
@@ -735,6 +736,7 @@ TEST_P(NetworkReturn, ProbesAtOnceOrChecksTheLivePage) {
   set_flags(row.flags);
   flags.live_load_failed->store(row.load_failed);
   shell->page_answers = row.page_answers;
+  shell->user_reloads = row.user_reloads;
   platform.accept_connections();
   start_monitor();
   if (row.probes_at_once) {
@@ -759,18 +761,26 @@ TEST_P(NetworkReturn, ProbesAtOnceOrChecksTheLivePage) {
 }
 
 const Log kChecked = {"main.check_page_answers"};
+const Log kAsked = {"main.check_page_answers", "main.ask_wait_or_reload"};
+using shell::PageAnswer;
 
 INSTANTIATE_TEST_SUITE_P(
     Events, NetworkReturn,
     ::testing::Values(
-        ReturnRow{"OfflinePageGoesLiveAtOnce", {false, false}, false, true, true, {"main.navigate " + kLive}},
-        ReturnRow{"FailedLivePageLoadsAgainAtOnce", {false, true}, true, true, true, {"main.navigate " + kLive}},
-        ReturnRow{"AnsweringLivePageIsLeftAlone", {false, true}, false, true, false, kChecked},
-        ReturnRow{"SilentLivePageIsLoadedAgain", {false, true}, false, false, false,
-                  concat(kChecked, {"main.restart_page " + kLive})},
-        ReturnRow{"ShellThatCannotAskLeavesItAlone", {false, true}, false, std::nullopt, false, kChecked},
-        ReturnRow{"OfflineByChoiceStands", {true, false}, false, false, false, {}},
-        ReturnRow{"OfflineByChoiceWithAFailedLoadStands", {true, true}, true, false, false, {}}),
+        ReturnRow{"OfflinePageGoesLiveAtOnce", {false, false}, false, PageAnswer::Answered, false, true,
+                  {"main.navigate " + kLive}},
+        ReturnRow{"FailedLivePageLoadsAgainAtOnce", {false, true}, true, PageAnswer::Answered, false, true,
+                  {"main.navigate " + kLive}},
+        ReturnRow{"AnsweringLivePageIsLeftAlone", {false, true}, false, PageAnswer::Answered, true, false, kChecked},
+        ReturnRow{"LoadingLivePageIsLeftAlone", {false, true}, false, PageAnswer::Loading, true, false, kChecked},
+        ReturnRow{"LivePageInADialogIsLeftAlone", {false, true}, false, PageAnswer::InDialog, true, false, kChecked},
+        ReturnRow{"SilentLivePageTheUserWaitsForIsLeftAlone", {false, true}, false, PageAnswer::Silent, false, false,
+                  kAsked},
+        ReturnRow{"SilentLivePageTheUserReloadsIsLoadedAgain", {false, true}, false, PageAnswer::Silent, true, false,
+                  concat(kAsked, {"main.restart_page " + kLive})},
+        ReturnRow{"ShellThatCannotAskLeavesItAlone", {false, true}, false, std::nullopt, true, false, kChecked},
+        ReturnRow{"OfflineByChoiceStands", {true, false}, false, PageAnswer::Silent, true, false, {}},
+        ReturnRow{"OfflineByChoiceWithAFailedLoadStands", {true, true}, true, PageAnswer::Silent, true, false, {}}),
     [](const auto& info) { return row_name(info.param.name); });
 
 TEST_F(PageSource, AReturnDuringAProbeIsAnsweredByTheNextOne) {

@@ -115,6 +115,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 
+// Behind a proxy auto-configuration without an engine to ask, or with one that cannot tell, the
+// probe goes direct, as the engine does without a script: the platform's name is looked up and
+// its address reached. The program never fetches the script (its address leads nowhere here).
+enum class NoAnswer { NoEngine, EngineCannotTell };
+
+class DISABLED_AutoConfigInNamespace : public ::testing::TestWithParam<NoAnswer> {};
+
+TEST_P(DISABLED_AutoConfigInNamespace, GoesDirect) {
+  if (!std::getenv(kNamespaceVariable)) GTEST_SKIP() << "runs inside the namespace of ProbeByName only";
+  LoopbackPort platform("127.0.0.1", 443);
+  platform.accept_connections();
+  LoopbackPort script_server;
+  script_server.accept_connections();
+  ProbeLimits limits{300ms, 300ms, {}};
+  if (GetParam() == NoAnswer::EngineCannotTell) limits.engine = [] { return std::optional<ProbeOutcome>(); };
+  EXPECT_EQ(probe_platform("one.probe.test:443", {"http://" + script_server.address() + "/proxy.pac", {}, {}, {}}, limits),
+            ProbeOutcome::Reached);
+  EXPECT_EQ(script_server.accepted(), 0u) << "the program fetched the script itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DISABLED_AutoConfigInNamespace,
+                         ::testing::Values(NoAnswer::NoEngine, NoAnswer::EngineCannotTell),
+                         [](const auto& info) {
+                           return std::string(info.param == NoAnswer::NoEngine ? "NoEngine" : "EngineCannotTell");
+                         });
+
 // A name server that takes queries and never answers: the resolver alone would wait its full
 // timeouts and retries (5 s each by default), the probe gives the lookup up at its own limit.
 TEST(DISABLED_SilentNameServer, BoundsTheLookup) {
@@ -169,7 +195,7 @@ TEST(ProbeByName, RunsItsRowsInsideANetworkNamespaceOfItsOwn) {
 
   std::string self = std::filesystem::read_symlink("/proc/self/exe");
   std::string command = "ip netns exec " + netns.name() + " env " + kNamespaceVariable + "=1 " + self +
-                        " --gtest_also_run_disabled_tests --gtest_filter='Names/DISABLED_ProbeInNamespace.*:DISABLED_SilentNameServer.*'"
+                        " --gtest_also_run_disabled_tests --gtest_filter='Names/DISABLED_ProbeInNamespace.*:Names/DISABLED_AutoConfigInNamespace.*:DISABLED_SilentNameServer.*'"
                         " --gtest_color=no 2>&1";
   FILE* child = popen(command.c_str(), "r");
   ASSERT_NE(child, nullptr);
@@ -179,7 +205,7 @@ TEST(ProbeByName, RunsItsRowsInsideANetworkNamespaceOfItsOwn) {
   int status = pclose(child);
 
   EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 7 tests."), std::string::npos) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 9 tests."), std::string::npos) << output;
   EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
 }
 

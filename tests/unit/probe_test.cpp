@@ -144,7 +144,7 @@ TEST_P(ProbeThroughProxy, AnswersAsTheWayThroughTheProxyBehaves) {
   ProxyVariables variables{{}, {}, "http://" + proxy_address, "localhost,other.quillomar.ai"};
 
   ProbeOutcome outcome = ProbeOutcome::Reached;
-  milliseconds took = timed([&] { outcome = probe_platform("app.quillomar.ai:443", variables, {300ms, 300ms}); });
+  milliseconds took = timed([&] { outcome = probe_platform("app.quillomar.ai:443", variables, {300ms, 300ms, {}}); });
 
   EXPECT_EQ(outcome, row.outcome);
   EXPECT_LE(took, 2000ms);
@@ -179,120 +179,54 @@ TEST(ProbeThroughProxy, BypassedHostsGoDirect) {
 }
 
 
-// With a proxy auto-configuration the script decides, as it does for the engine: it sees the
-// platform's host and "https://host/" only, and its routes are tried in order.
-enum class ScriptAt { File, Http, Nowhere };
-
+// With a proxy auto-configuration the engine decides: it fetches and runs the script itself, and
+// the program runs none and fetches nothing. Its answer stands, asked once per probe. (Without an
+// engine the probe goes direct: probe_by_name_test.cpp, where names can be looked up.)
 struct AutoConfigRow {
   const char* name;
-  ScriptAt at;
-  // The script's answer for the platform; "{tunnel}", "{refusing}" and "{down}" name the proxies.
-  const char* answer;
-  ProbeOutcome outcome;
-  std::size_t tunnelled;  // CONNECTs the tunnelling proxy saw
+  ProbeOutcome engine;
 };
 
 void PrintTo(const AutoConfigRow& row, std::ostream* out) { *out << row.name; }
 
-std::string replaced(std::string text, const std::string& name, const std::string& value) {
-  for (auto at = text.find(name); at != std::string::npos; at = text.find(name)) text.replace(at, name.size(), value);
-  return text;
-}
-
-// Answers every connection on 127.0.0.1 with one HTTP response holding body.
-class ScriptServer {
- public:
-  explicit ScriptServer(std::string body)
-      : listening_(testing::bind_loopback(0, 8)), body_(std::move(body)), server_([this] { serve(); }) {}
-  ~ScriptServer() {
-    stop_ = true;
-    server_.join();
-  }
-  std::string address() const {
-    sockaddr_in bound{};
-    socklen_t length = sizeof bound;
-    ::getsockname(listening_.get(), reinterpret_cast<sockaddr*>(&bound), &length);
-    return "http://127.0.0.1:" + std::to_string(ntohs(bound.sin_port)) + "/proxy.pac";
-  }
-
- private:
-  void serve() {
-    while (!stop_) {
-      testing::ScopedFd client = testing::accept_within(listening_.get(), 100ms);
-      if (!client) continue;
-      char request[2048];
-      (void)::recv(client.get(), request, sizeof request, 0);
-      testing::send_all(client.get(), "HTTP/1.0 200 OK\r\nContent-Type: application/x-ns-proxy-autoconfig\r\n\r\n" + body_);
-    }
-  }
-
-  testing::ScopedFd listening_;
-  std::string body_;
-  std::atomic<bool> stop_{false};
-  std::thread server_;
-};
-
 class ProbeByAutoConfig : public ::testing::TestWithParam<AutoConfigRow> {};
 
-TEST_P(ProbeByAutoConfig, TakesTheScriptsRoutes) {
+TEST_P(ProbeByAutoConfig, TakesTheEnginesAnswer) {
   const AutoConfigRow& row = GetParam();
-  LoopbackPort platform;
-  platform.accept_connections();
-  ConnectProxy tunnelling(platform.address());
-  ConnectProxy refusing(platform.address(), 407);
-  LoopbackPort down;
-  const std::string answer = replaced(replaced(replaced(row.answer, "{tunnel}", tunnelling.address()), "{refusing}",
-                                               refusing.address()),
-                                      "{down}", down.address());
-  const std::string script = "function FindProxyForURL(url, host) {\n"
-                             "  if (url == 'https://app.quillomar.ai/' && dnsDomainIs(host, '.quillomar.ai'))\n"
-                             "    return '" + answer + "';\n"
-                             "  return 'PROXY " + refusing.address() + "';\n}\n";
-  const auto folder = std::filesystem::temp_directory_path() / ("quillomar-pac-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  std::optional<ScriptServer> server;
-  std::string script_address = "file://" + (folder / "absent.pac").string();
-  if (row.at == ScriptAt::File) {
-    std::ofstream(folder / "proxy.pac") << script;
-    script_address = "file://" + (folder / "proxy.pac").string();
-  } else if (row.at == ScriptAt::Http) {
-    script_address = server.emplace(script).address();
-  }
-  ProxyVariables variables{script_address, {}, {}, {}};
-
-  EXPECT_EQ(probe_platform("app.quillomar.ai:443", variables, {300ms, 300ms}), row.outcome);
-  EXPECT_EQ(tunnelling.requests().size(), row.tunnelled);
-  for (const std::string& request : tunnelling.requests()) EXPECT_EQ(request, "CONNECT app.quillomar.ai:443 HTTP/1.1");
-  std::filesystem::remove_all(folder);
+  LoopbackPort script_server;
+  script_server.accept_connections();
+  ProbeLimits limits{300ms, 300ms, {}};
+  std::atomic<int> asked{0};
+  limits.engine = [&]() -> std::optional<ProbeOutcome> {
+    ++asked;
+    return row.engine;
+  };
+  ProxyVariables variables{"http://" + script_server.address() + "/proxy.pac", {}, {}, {}};
+  EXPECT_EQ(probe_platform("app.quillomar.ai:443", variables, limits), row.engine);
+  EXPECT_EQ(asked.load(), 1);
+  EXPECT_EQ(script_server.accepted(), 0u) << "the program fetched the script itself";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Loopback, ProbeByAutoConfig,
-    ::testing::Values(
-        AutoConfigRow{"ScriptFromFile", ScriptAt::File, "PROXY {tunnel}", ProbeOutcome::Reached, 1},
-        AutoConfigRow{"ScriptOverHttp", ScriptAt::Http, "PROXY {tunnel}; DIRECT", ProbeOutcome::Reached, 1},
-        AutoConfigRow{"NextWhenAProxyIsDown", ScriptAt::Http, "PROXY {down}; PROXY {tunnel}", ProbeOutcome::Reached, 1},
-        AutoConfigRow{"NextWhenAProxyRefuses", ScriptAt::File, "PROXY {refusing}; PROXY {tunnel}",
-                      ProbeOutcome::Reached, 1},
-        AutoConfigRow{"AllRefuse", ScriptAt::File, "PROXY {refusing}; PROXY {down}", ProbeOutcome::ProxyRefused, 0},
-        AutoConfigRow{"NoScriptGoesDirect", ScriptAt::Nowhere, "PROXY {tunnel}", ProbeOutcome::Unreachable, 0},
-        AutoConfigRow{"BrokenScriptGoesDirect", ScriptAt::File, "PROXY {tunnel}'; (((", ProbeOutcome::Unreachable,
-                      0}),
+    Engine, ProbeByAutoConfig,
+    ::testing::Values(AutoConfigRow{"EngineReaches", ProbeOutcome::Reached},
+                      AutoConfigRow{"EnginesProxyRefuses", ProbeOutcome::ProxyRefused},
+                      AutoConfigRow{"EngineDoesNotReach", ProbeOutcome::Unreachable}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A script that never answers is ended at the runner's limit, and the probe goes direct.
-TEST(ProbeByAutoConfig, AScriptThatLoopsIsEndedAtItsLimit) {
-  ConnectProxy tunnelling("127.0.0.1:1");
-  ScriptServer server("function FindProxyForURL(url, host) { for (;;) {} return 'PROXY " + tunnelling.address() +
-                      "'; }");
-  ProbeLimits limits{300ms, 300ms};
-  limits.script = 1000ms;
-  ProbeOutcome outcome = ProbeOutcome::Reached;
-  milliseconds took = timed([&] { outcome = probe_platform("app.quillomar.ai:443", {server.address(), {}, {}, {}}, limits); });
-  EXPECT_EQ(outcome, ProbeOutcome::Unreachable);
-  EXPECT_GE(took, 1000ms);
-  EXPECT_LE(took, 3000ms);
-  EXPECT_TRUE(tunnelling.requests().empty());
+// Loopback and localhost go direct before any script, as they do for the engine: it is not asked.
+TEST(ProbeByAutoConfig, ImplicitlyDirectHostsAreProbedWithoutTheEngine) {
+  LoopbackPort platform;
+  platform.accept_connections();
+  ProbeLimits limits{300ms, 300ms, {}};
+  bool asked = false;
+  limits.engine = [&]() -> std::optional<ProbeOutcome> {
+    asked = true;
+    return ProbeOutcome::Unreachable;
+  };
+  EXPECT_EQ(probe_platform(platform.address(), {"http://127.0.0.1:9/proxy.pac", {}, {}, {}}, limits),
+            ProbeOutcome::Reached);
+  EXPECT_FALSE(asked);
 }
 
 // The program's probe reads the environment, as the web engine does, and keeps its outcome for the
