@@ -4,7 +4,7 @@ import time
 
 import pytest
 
-from conftest import LIVE_URL, wait_for
+from conftest import LIVE_URL, OFFLINE_URL, wait_for
 from page_input import open_live_page
 
 
@@ -55,6 +55,9 @@ def test_close_hides_the_window_and_the_process_keeps_running(launch, desktop):
 def test_private_scheme_answers_not_found(launch, address):
     app = launch()
     devtools = app.devtools()
+    # Nothing answers for the platform: once its probe has failed the app sends the window to the offline
+    # page, and a navigation made before that would be replaced by it.
+    app.wait_url(OFFLINE_URL)
     # Only the offline page's own files are packaged: every other address finds no file.
     devtools.navigate(address)
     app.wait_url(address)
