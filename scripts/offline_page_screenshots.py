@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-"""Takes the README's screenshots of the offline page, light and dark, on the test desktop (Xvfb with
+"""Takes the screenshots of the offline page (docs/connectivity.md), light and dark, on the test desktop (Xvfb with
 openbox), the platform down in the test's own network namespace:
 
     sudo QUILLOMAR_BINARY=build/quillomar-desktop /usr/bin/python3 -m pytest -q -s -p no:cacheprovider \

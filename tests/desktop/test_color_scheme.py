@@ -89,7 +89,7 @@ def test_pages_see_the_desktops_preference(launch, platform, settings_portal, po
 
 
 def test_a_dark_live_page(launch, platform, settings_portal, desktop, tmp_path):
-    """The live page on a dark desktop (and, with QUILLOMAR_SCREENSHOTS, its picture for the README)."""
+    """The live page on a dark desktop (and, with QUILLOMAR_SCREENSHOTS, its picture for docs/desktop.md)."""
     settings_portal(1)
     platform.up()
     app = launch()
@@ -133,7 +133,7 @@ def test_the_window_before_its_page_is_filled_in_the_desktops_scheme(launch, pla
                                                                     tmp_path, portal, fill):
     """The platform never answers, so what the window shows is its own fill and the waiting view's base
     colour: both in the colour scheme the pages get, never white on a dark desktop (and, with
-    QUILLOMAR_SCREENSHOTS, the dark one's picture for the README)."""
+    QUILLOMAR_SCREENSHOTS, the dark one's picture for docs/desktop.md)."""
     if portal is not None:
         settings_portal(portal)
     platform.silent()

@@ -172,7 +172,7 @@ def test_right_click_opens_the_menu_and_leaves_the_window_alone(launch, desktop,
 
 def save_screenshot(desktop, tmp_path, windows):
     """The window with the open tray menu, cropped to them; copied into the folder that
-    QUILLOMAR_SCREENSHOT_DIR names, when set (the README's picture is made this way)."""
+    QUILLOMAR_SCREENSHOT_DIR names, when set (the picture in docs/tray.md is made this way)."""
     shot = tmp_path / "tray-menu-full.png"
     desktop.screenshot(shot)
     boxes = [desktop.geometry(w) for w in windows]

@@ -80,7 +80,8 @@ def ours_in_usr():
 def deb(tmp_path_factory):
     """The package, made by CPack from the build folder into a folder of the test's own."""
     out = tmp_path_factory.mktemp("cpack")
-    # CPack packs what the build folder holds: bring it up to date first, as the README's command does.
+    # CPack packs what the build folder holds: bring it up to date first, as the install command
+    # (docs/platforms.md) does.
     run(CMAKE, "--build", str(BUILD_DIR), timeout=1200)
     run(CPACK, "-G", "DEB", "--config", str(BUILD_DIR / "CPackConfig.cmake"), "-B", str(out), timeout=900)
     path = out / DEB_NAME
