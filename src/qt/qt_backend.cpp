@@ -143,6 +143,7 @@ MainWindow* make_window(QtApp& app, const config::Context& context, const config
     QtWindow target(&app, label);
     WindowEvent event{WindowEvent::Kind::CloseRequested};
     dispatch_window_event(app.builder(), target, event);
+    if (event.exit_status) QtAppHandle(&app).exit(*event.exit_status);
     return !event.close_prevented;
   });
   window->setWindowIcon(start_icon(context.default_window_icon));
@@ -272,6 +273,7 @@ class QtBackend : public Backend {
     bool settled_done = false;
     run_after_first_exposure(shown, [&] { run_after_desktop_answers(*color_scheme, *assistive_technology,
                                                                     kEngineWaitForDesktopAnswers, [&] {
+      base::trace_startup("desktop answers in");
       const appearance::ColorScheme scheme = color_scheme->scheme();
       const bool screen_reader = assistive_technology->engine_starts([user_notices] {
         user_notices->tell({QObject::tr("Screen reader"),

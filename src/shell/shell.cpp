@@ -42,6 +42,10 @@ void Window::check_page_answers(std::chrono::milliseconds, std::function<void(Re
 Status Window::restart_page(const config::Url& url) { return navigate(url); }
 Status Window::minimize() { return Error{"this window shell cannot minimize windows"}; }
 
+Result<bool> Window::desktop_can_minimize() {
+  return Error{"this window shell cannot tell whether the desktop minimizes windows"};
+}
+
 Result<bool> Window::desktop_has_tray() { return Error{"this window shell cannot tell whether the desktop has a tray"}; }
 
 Result<std::shared_ptr<MenuItem>> AppHandle::create_menu_item(MenuItemOptions) {
