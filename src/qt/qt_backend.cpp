@@ -235,6 +235,7 @@ class QtBackend : public Backend {
     // The desktop's light or dark preference and whether a screen reader is on, asked at once and
     // never waited for: the windows are filled for the scheme as far as it is known and follow
     // its answer and its changes, as the pages do, so the window and its page never disagree.
+    run_bus_work_on_the_event_loop(app);
     auto* color_scheme = new DesktopColorScheme(kPortalWait, app);
     auto* assistive_technology = new AssistiveTechnology(kAccessibilityAnswerLimit, app);
     base::trace_startup("colour scheme and accessibility asked");
