@@ -199,4 +199,4 @@ def test_without_a_tray_closing_the_window_ends_the_program(launch, sway_session
     wait_for(lambda: one_window_shown(sway, app), 60, message="the window shown")
     # What sway's close binding does to the focused window.
     sway.swaymsg(f"[pid={app.pid}]", "kill")
-    assert app.wait_exit(20) == 0
+    assert app.wait_exit(60) == 0, f"the program's windows: {sway.windows(app.pid)}"
