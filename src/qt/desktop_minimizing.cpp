@@ -16,7 +16,10 @@ constexpr std::array<const char*, 10> kMinimizingDesktops = {
 }  // namespace
 
 bool desktop_minimizes_windows() {
-  if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return true;
+  // An X11 client of a Wayland session (Xwayland) has the Wayland compositor as its window manager.
+  const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+                       qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+  if (!wayland) return true;
   const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
   for (const char* known : kMinimizingDesktops) {
     if (desktops.contains(QLatin1String(known), Qt::CaseInsensitive)) return true;
