@@ -28,7 +28,7 @@ source "$ROOT/scripts/packages.sh"
 # What the desktop tests this stage does not run need (the Wayland compositor, the autostart runner,
 # the session-manager and accessibility libraries) stays out of the root: they are a sixth of its
 # packages, and the root is made afresh on every CI machine.
-NOT_NEEDED=" weston dex libsm6 libice6 at-spi2-core python3-pyatspi sway waybar "
+NOT_NEEDED=" weston dex libsm6 libice6 at-spi2-core python3-pyatspi sway waybar grim "
 PACKAGES=(ccache ca-certificates)
 for package in "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"; do
   [[ $NOT_NEEDED == *" $package "* ]] || PACKAGES+=("$package")

@@ -2,7 +2,8 @@
 """The program on sway, wlroots' tiling compositor (headless), as a native Wayland client. With
 waybar's tray, a StatusNotifierItem host, a left click on the tray icon toggles the window and opens
 no window of the program's own (its menu is the host's, which a right click opens); without any
-tray, closing the window ends the program, since sway ignores a request to minimize it.
+tray, closing the window ends the program, since sway ignores a request to minimize it (and, with
+QUILLOMAR_SCREENSHOTS and grim, the picture of waybar's menu for the docs).
 
 sway refuses to run as root, so it and waybar run as nobody; their session bus lets both users in.
 The presses come from a virtual pointer (wayland_pointer.py), which sway adds to its seat as it would
@@ -189,6 +190,13 @@ def test_a_left_click_on_waybars_tray_icon_opens_no_window_of_its_own(launch, sw
                  message="waybar to open the program's menu")
         time.sleep(0.5)
         assert one_window_shown(sway, app), f"the program's windows: {sway.windows(app.pid)}"
+        shots = os.environ.get("QUILLOMAR_SCREENSHOTS")
+        if shots and shutil.which("grim"):
+            time.sleep(1)  # the menu's items are drawn once waybar has read them
+            screen = sway.root / "screen.png"
+            subprocess.run(["grim", str(screen)], env={"WAYLAND_DISPLAY": sway.display}, check=True, timeout=30)
+            subprocess.run(["convert", str(screen), "-crop", "480x260+0+0", "+repage",
+                            str(pathlib.Path(shots) / "tray-menu-sway.png")], check=True, timeout=30)
     finally:
         pointer.close()
 
