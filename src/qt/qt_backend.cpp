@@ -272,8 +272,7 @@ class QtBackend : public Backend {
     DownloadManager* downloads = nullptr;
     bool setup_done = false;
     bool settled_done = false;
-    run_after_first_exposure(shown, [&] { run_after_desktop_answers(*color_scheme, *assistive_technology,
-                                                                    kEngineWaitForDesktopAnswers, [&] {
+    auto start_engine = [&] {
       base::trace_startup("desktop answers in");
       const appearance::ColorScheme scheme = color_scheme->scheme();
       const bool screen_reader = assistive_technology->engine_starts([user_notices] {
@@ -321,7 +320,12 @@ class QtBackend : public Backend {
       // Connected after the windows' icons, so it runs after they are given: decoding the set
       // leaves scratch memory free in the heap too.
       if (shown) run_after_first_load(shown->view()->page(), release_startup_memory, kWaitForFirstLoad);
-    }); }, kEngineWaitForWindow);
+    };
+    // The engine starts once the window is on the screen and the desktop has said what the engine
+    // takes only as it starts (qt/desktop_answers.h).
+    run_after_first_exposure(shown, [&] {
+      run_after_desktop_answers(*color_scheme, *assistive_technology, kEngineWaitForDesktopAnswers, start_engine);
+    }, kEngineWaitForWindow);
     const int status = QApplication::exec();
     // A start that ends before its first page has loaded still leaves the settled step's files.
     if (setup_done && !std::exchange(settled_done, true)) run_settled_step(app->builder(), handle);

@@ -91,7 +91,7 @@ struct WindowEvent {
   bool close_prevented = false;
   // Set by a handler: once the handlers are done, the shell ends the application with this status,
   // as AppHandle::exit does.
-  std::optional<int> exit_status;
+  std::optional<int> exit_status = std::nullopt;
 
   // On CloseRequested: keep the window open.
   void prevent_close() { close_prevented = true; }
