@@ -291,7 +291,7 @@ class QtBackend : public Backend {
       base::trace_startup("web profile made");
       for (std::size_t i = 0; i < windows.size(); ++i) {
         attach_page(windows[i], *app, profile, bridge, permissions, context, context.windows[i]);
-        color_scheme->add_page(windows[i]->view()->page(), scheme);
+        color_scheme->add_page(windows[i]->view()->page(), engine_page_scheme(scheme));
       }
       // Nothing of the setup step (guard listener, tray, first choice of page) is needed before the
       // window appears or the page's request is on its way, and all of it holds the event loop; the
