@@ -17,8 +17,8 @@ CACHE=${1:-/var/cache/quillomar-debian13}
 SUITE=trixie
 MIRROR=http://deb.debian.org/debian
 # The desktop tests whose behaviour depends on the web engine's version: permission prompts,
-# notifications and downloads.
-DESKTOP_TESTS="test_permissions.py test_downloads.py"
+# notifications and downloads, and the pages' colour scheme.
+DESKTOP_TESTS="test_permissions.py test_downloads.py test_color_scheme.py"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "scripts/debian13.sh needs root (mmdebstrap, chroot, mounts)" >&2
