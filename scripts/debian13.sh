@@ -17,8 +17,8 @@ CACHE=${1:-/var/cache/quillomar-debian13}
 SUITE=trixie
 MIRROR=http://deb.debian.org/debian
 # The desktop tests whose behaviour depends on the web engine's version: permission prompts,
-# notifications and downloads.
-DESKTOP_TESTS="test_permissions.py test_downloads.py"
+# notifications and downloads, and the pages' colour scheme.
+DESKTOP_TESTS="test_permissions.py test_downloads.py test_color_scheme.py"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "scripts/debian13.sh needs root (mmdebstrap, chroot, mounts)" >&2
@@ -28,7 +28,7 @@ source "$ROOT/scripts/packages.sh"
 # What the desktop tests this stage does not run need (the Wayland compositor, the autostart runner,
 # the session-manager and accessibility libraries) stays out of the root: they are a sixth of its
 # packages, and the root is made afresh on every CI machine.
-NOT_NEEDED=" weston dex libsm6 libice6 at-spi2-core python3-pyatspi "
+NOT_NEEDED=" weston dex libsm6 libice6 at-spi2-core python3-pyatspi sway waybar grim "
 PACKAGES=(ccache ca-certificates)
 for package in "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"; do
   [[ $NOT_NEEDED == *" $package "* ]] || PACKAGES+=("$package")

@@ -25,6 +25,7 @@ TEST_PACKAGES=(
   weston  # a headless Wayland compositor for the Wayland start test
   python3-dbus python3-gi xclip  # the recording notification service and the clipboard check
   at-spi2-core python3-pyatspi  # the accessibility bus and the screen-reader-side reading of the accessible tree
+  sway waybar grim  # a tiling Wayland compositor, its StatusNotifierItem tray and its screenshots, for the sway tests
 )
 
 # The Debian 13 stage (scripts/debian13.sh): makes the Debian 13 root, and gives the stage a

@@ -67,6 +67,15 @@ void DesktopColorScheme::changed(appearance::ColorScheme scheme) {
   }
 }
 
+appearance::ColorScheme engine_page_scheme(appearance::ColorScheme scheme) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+  (void)scheme;
+  return appearance::ColorScheme::Light;
+#else
+  return scheme;
+#endif
+}
+
 void apply_color_scheme(appearance::ColorScheme scheme) {
   const std::string flags = appearance::chromium_flags_for(qEnvironmentVariable(kFlagsVariable).toStdString(), scheme);
   qputenv(kFlagsVariable, QByteArray::fromStdString(flags));

@@ -55,6 +55,12 @@ class DesktopColorScheme : public QObject {
   std::vector<QPointer<PageColorScheme>> pages_;
 };
 
+// The scheme that the engine, started after apply_color_scheme(scheme), gives its pages by itself:
+// the scheme on Qt 6.4, whose engine answers prefers-color-scheme from its command line; light on
+// Qt 6.8, whose engine ignores the command line's dark switch there (newer than 6.4 is taken to
+// behave as 6.8 does; the pages then follow through DesktopColorScheme::add_page from the start).
+appearance::ColorScheme engine_page_scheme(appearance::ColorScheme scheme);
+
 // The one place that gives the web engine the scheme at its start. The engine takes it only from
 // its command line, so this must run before the engine starts (before the first web profile is
 // made); later changes reach the pages through DesktopColorScheme::add_page.

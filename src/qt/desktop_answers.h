@@ -5,6 +5,8 @@
 #include <chrono>
 #include <functional>
 
+class QObject;
+
 namespace quillomar::shell::qt {
 
 class AssistiveTechnology;
@@ -16,5 +18,10 @@ class DesktopColorScheme;
 // reaches the pages all the same, and a screen reader that comes later is told to the user.
 void run_after_desktop_answers(DesktopColorScheme& scheme, AssistiveTechnology& assistive,
                                std::chrono::milliseconds limit, std::function<void()> start);
+
+// The desktop's answers come over the session bus, whose work runs from GLib's main context. Qt's
+// event loop on Linux runs that context; where it does not (QT_NO_GLIB), a timer of parent's runs
+// the ready work every 20 ms. Call once, on the event-loop thread, before the first bus request.
+void run_bus_work_on_the_event_loop(QObject* parent);
 
 }  // namespace quillomar::shell::qt

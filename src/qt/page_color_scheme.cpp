@@ -4,31 +4,37 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 
 namespace quillomar::shell::qt {
 namespace {
 
 constexpr char kToolsProperty[] = "quillomar_color_scheme_tools";
 
-// Runs in the hidden front end before its own scripts: its messages to the engine's protocol are
-// dropped (its other messages, to the embedder, pass), and the program's one message goes through
-// window.quillomarEmulateScheme.
-const char kFrontEndGuard[] = R"JS((() => {
+// The front end's document is loaded for the engine to attach it to the page, and nothing else: its
+// scripts, style sheets and images are refused, so none of its code runs (it would enable the
+// debugger, the network log and the rest). What runs in it is this, before anything else: the one
+// message the program sends, through the front end's channel to the engine.
+const char kFrontEndChannel[] = R"JS((() => {
   const host = window.DevToolsHost;
   if (!host) return;
   const embed = host.sendMessageToEmbedder.bind(host);
-  let id = 1000000;
-  host.sendMessageToEmbedder = (message) => {
-    let method = '';
-    try { method = JSON.parse(message).method; } catch (e) { return; }
-    if (method !== 'dispatchProtocolMessage') embed(message);
-  };
+  let id = 0;
   Object.defineProperty(window, 'quillomarEmulateScheme', {value: (scheme) => {
     const command = {id: ++id, method: 'Emulation.setEmulatedMedia',
                      params: {features: [{name: 'prefers-color-scheme', value: scheme}]}};
     embed(JSON.stringify({id: 0, method: 'dispatchProtocolMessage', params: [JSON.stringify(command)]}));
   }});
 })();)JS";
+
+class FrontEndDocumentOnly : public QWebEngineUrlRequestInterceptor {
+ public:
+  using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    info.block(info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame);
+  }
+};
 
 }  // namespace
 
@@ -53,12 +59,14 @@ void PageColorScheme::apply(appearance::ColorScheme scheme) {
 void PageColorScheme::attach() {
   tools_ = new QWebEnginePage(page_->profile(), this);
   tools_->setProperty(kToolsProperty, true);
-  QWebEngineScript guard;
-  guard.setName(QStringLiteral("quillomar-front-end-guard"));
-  guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  guard.setWorldId(QWebEngineScript::MainWorld);
-  guard.setSourceCode(QString::fromUtf8(kFrontEndGuard));
-  tools_->scripts().insert(guard);
+  tools_->setVisible(false);
+  tools_->setUrlRequestInterceptor(new FrontEndDocumentOnly(tools_));
+  QWebEngineScript channel;
+  channel.setName(QStringLiteral("quillomar-front-end-channel"));
+  channel.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  channel.setWorldId(QWebEngineScript::MainWorld);
+  channel.setSourceCode(QString::fromUtf8(kFrontEndChannel));
+  tools_->scripts().insert(channel);
   // The engine attaches the front end to the page once its document has loaded.
   connect(tools_, &QWebEnginePage::loadFinished, this, [this](bool) {
     ready_ = true;

@@ -15,9 +15,9 @@ namespace quillomar::shell::qt {
 // the desktop's scheme reaches the page's documents (matchMedia, CSS media queries, present and
 // later ones) through the engine's own emulation of prefers-color-scheme, which its developer
 // tools protocol offers: a hidden developer tools page of this page's, made at the first change
-// that differs from the engine's start. Its front end runs but is kept from the protocol: it never
-// enables the debugger, the network log or anything else; the only message that reaches the engine
-// is this program's own emulation of the scheme.
+// that differs from the engine's start. Of the front end only its document loads, none of its
+// code (so it never enables the debugger, the network log or anything else); the only message that
+// reaches the engine is this program's emulation of the scheme.
 //
 // While developer tools that the user opened hold the page, apply does nothing (their own
 // rendering settings emulate the scheme); the next apply after they are closed takes the page back.

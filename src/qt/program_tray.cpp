@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QTimer>
 
@@ -32,6 +33,16 @@ Result<QIcon> tray_image(const std::optional<config::RgbaImage>& image,
     return application_icon(default_window_icon);
   }
   return *icon;
+}
+
+// Whether the program's own menu can open at the pointer as a menu. On X11 it can: a menu is a
+// window that the window manager leaves alone, wherever it is placed. On Wayland a client places a
+// menu only against a window of its own, after a press in that window; the tray icon is drawn by
+// the tray host, and a menu opened there becomes a top-level window of its own that a tiling
+// compositor places beside the main window and focuses. There the menu is the tray host's (Qt's
+// tray hands it the menu over the StatusNotifierItem's DBusMenu), which it opens itself.
+bool menu_pops_up_at_the_pointer() {
+  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 }  // namespace
@@ -113,7 +124,7 @@ void QtTray::on_activated(QSystemTrayIcon::ActivationReason reason) {
     QtTrayIcon tray(this);
     options_.on_click(tray, *event);
   }
-  if (reason == QSystemTrayIcon::Trigger && options_.menu_on_left_click) {
+  if (reason == QSystemTrayIcon::Trigger && options_.menu_on_left_click && menu_pops_up_at_the_pointer()) {
     if (auto* menu = dynamic_cast<QtMenu*>(options_.menu.get()); menu && menu->menu()) {
       menu->menu()->popup(QCursor::pos());
     }

@@ -10,6 +10,7 @@
 #include <QWebEngineView>
 
 #include "qt/crash_recovery.h"
+#include "qt/desktop_minimizing.h"
 #include "qt/desktop_focus.h"
 #include "qt/engine_reach.h"
 #include "qt/gui_thread.h"
@@ -107,6 +108,10 @@ Result<bool> QtWindow::is_focused() {
 
 Status QtWindow::minimize() {
   return request([](MainWindow& w) { w.showMinimized(); });
+}
+
+Result<bool> QtWindow::desktop_can_minimize() {
+  return query([](MainWindow&) { return desktop_minimizes_windows(); });
 }
 
 Result<bool> QtWindow::desktop_has_tray() {

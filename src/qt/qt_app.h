@@ -66,6 +66,7 @@ class QtWindow : public Window {
   Result<bool> is_focused() override;
   Status minimize() override;
   Result<bool> desktop_has_tray() override;
+  Result<bool> desktop_can_minimize() override;
   Status navigate(const config::Url& url) override;
   Result<bool> is_on_page(const config::Url& url) override;
   void check_page_answers(std::chrono::milliseconds deadline, std::function<void(Result<PageAnswer>)> done) override;

@@ -144,6 +144,7 @@ MainWindow* make_window(QtApp& app, const config::Context& context, const config
     QtWindow target(&app, label);
     WindowEvent event{WindowEvent::Kind::CloseRequested};
     dispatch_window_event(app.builder(), target, event);
+    if (event.exit_status) QtAppHandle(&app).exit(*event.exit_status);
     return !event.close_prevented;
   });
   window->on_zoom_gesture([&app, label](const ZoomGesture& gesture) {
@@ -244,6 +245,7 @@ class QtBackend : public Backend {
     // The desktop's light or dark preference and whether a screen reader is on, asked at once and
     // never waited for: the windows are filled for the scheme as far as it is known and follow
     // its answer and its changes, as the pages do, so the window and its page never disagree.
+    run_bus_work_on_the_event_loop(app);
     auto* color_scheme = new DesktopColorScheme(kPortalWait, app);
     auto* assistive_technology = new AssistiveTechnology(kAccessibilityAnswerLimit, app);
     base::trace_startup("colour scheme and accessibility asked");
@@ -282,6 +284,7 @@ class QtBackend : public Backend {
     bool setup_done = false;
     bool settled_done = false;
     auto start_engine = [&] {
+      base::trace_startup("desktop answers in");
       const appearance::ColorScheme scheme = color_scheme->scheme();
       const bool screen_reader = assistive_technology->engine_starts([user_notices] {
         user_notices->tell({QObject::tr("Screen reader"),
@@ -301,7 +304,7 @@ class QtBackend : public Backend {
       base::trace_startup("web profile made");
       for (std::size_t i = 0; i < windows.size(); ++i) {
         attach_page(windows[i], *app, profile, bridge, permissions, context, context.windows[i]);
-        color_scheme->add_page(windows[i]->view()->page(), scheme);
+        color_scheme->add_page(windows[i]->view()->page(), engine_page_scheme(scheme));
       }
       // Nothing of the setup step (guard listener, tray, first choice of page) is needed before the
       // window appears or the page's request is on its way, and all of it holds the event loop; the
@@ -333,8 +336,8 @@ class QtBackend : public Backend {
       if (shown) run_after_first_load(shown->view()->page(), release_startup_memory, kWaitForFirstLoad);
     };
     // The engine takes the desktop's proxy only as it starts, and the colour scheme and the
-    // accessibility status best as it starts: it waits for all three, asked at the very start, with
-    // the event loop running (each at most its own bound, counted from its question).
+    // accessibility status best as it starts (qt/desktop_answers.h): it waits for all three, asked at
+    // the very start, with the event loop running (each at most its own bound).
     run_after_first_exposure(shown, [&] {
       run_after_desktop_answers(*color_scheme, *assistive_technology, kEngineWaitForDesktopAnswers,
                                 [&] { desktop_proxy->when_settled(start_engine); });

@@ -50,6 +50,10 @@ Status Window::set_zoom_factor(double) { return Error{"this window shell cannot 
 Status Window::show_brief_overlay(std::string) { return Error{"this window shell has no overlays"}; }
 Status Window::minimize() { return Error{"this window shell cannot minimize windows"}; }
 
+Result<bool> Window::desktop_can_minimize() {
+  return Error{"this window shell cannot tell whether the desktop minimizes windows"};
+}
+
 Result<bool> Window::desktop_has_tray() { return Error{"this window shell cannot tell whether the desktop has a tray"}; }
 
 void AppHandle::check_engine_reaches(const config::Url&, std::chrono::milliseconds,

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,10 @@ class Window {
   // Whether the desktop this window is on offers a system tray at this moment, where a hidden
   // window can be found again. A shell that cannot tell answers an Error.
   virtual Result<bool> desktop_has_tray();
+  // Whether the desktop minimizes windows when asked and gives the user a way back to them (a
+  // taskbar, a dock, an overview); some (tiling compositors) ignore the request. A shell that
+  // cannot tell answers an Error.
+  virtual Result<bool> desktop_can_minimize();
 
   // Hands a navigation of the web view to the shell; does not wait for the page to load.
   virtual Status navigate(const config::Url& url) = 0;
@@ -123,9 +128,13 @@ struct WindowEvent {
   enum class Kind { CloseRequested, Moved, Resized, Focused, Unfocused, ScaleChanged, ThemeChanged, Destroyed };
   Kind kind;
   bool close_prevented = false;
+  // Set by a handler: once the handlers are done, the shell ends the application with this status,
+  // as AppHandle::exit does.
+  std::optional<int> exit_status = std::nullopt;
 
   // On CloseRequested: keep the window open.
   void prevent_close() { close_prevented = true; }
+  void end_application(int status) { exit_status = status; }
 };
 
 // Settles the promise of one page call. May be used on any thread; only the first answer counts.

@@ -5,9 +5,23 @@
 
 namespace quillomar::shell {
 
+namespace {
+bool desktop_lacks_tray(shell::Window& window);
+// No tray, and the desktop says it ignores a minimize request or has no way back from one.
+bool nowhere_to_put_it(shell::Window& window) {
+  if (!desktop_lacks_tray(window)) return false;
+  const shell::Result<bool> minimizes = window.desktop_can_minimize();
+  return minimizes && !minimizes.value();
+}
+}  // namespace
+
 void on_window_event(shell::Window& window, shell::WindowEvent& event) {
   if (event.kind != shell::WindowEvent::Kind::CloseRequested) return;
   event.prevent_close();
+  if (nowhere_to_put_it(window)) {
+    event.end_application(0);
+    return;
+  }
   put_away_main_window(window);
 }
 
@@ -56,7 +70,12 @@ void start_main_window_hidden(config::Context& context) {
 
 void settle_hidden_start(shell::AppHandle& app) {
   const std::shared_ptr<shell::Window> window = app.get_window(config::kMainWindowLabel);
-  if (window && desktop_lacks_tray(*window)) (void)window->minimize();
+  if (!window || !desktop_lacks_tray(*window)) return;
+  if (nowhere_to_put_it(*window)) {
+    reveal_main_window(*window);
+  } else {
+    (void)window->minimize();
+  }
 }
 
 }  // namespace quillomar::shell

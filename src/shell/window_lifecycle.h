@@ -8,7 +8,9 @@ namespace quillomar::shell {
 
 // The application's only window-event handler: a close request puts the window away instead
 // (put_away_main_window), so the window, its web view and its page live until the process ends.
-// Every other event is ignored.
+// On a desktop with neither a tray nor a way back to a minimized window (a tiling compositor
+// without a tray), the window could only stay where it is: the close ends the application with
+// status 0, as closing a window without a tray does. Every other event is ignored.
 void on_window_event(shell::Window& window, shell::WindowEvent& event);
 
 // Brings the window back in front of the user: unminimize, then show, then set focus (the shell
@@ -33,7 +35,8 @@ void put_away_main_window(shell::Window& window);
 void start_main_window_hidden(config::Context& context);
 
 // After a hidden start: on a desktop without a tray the window is shown minimized, so that it
-// can be found in the taskbar. Event-loop thread.
+// can be found in the taskbar, or shown where the desktop cannot minimize it either. Event-loop
+// thread.
 void settle_hidden_start(shell::AppHandle& app);
 
 }  // namespace quillomar::shell

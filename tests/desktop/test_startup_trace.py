@@ -16,6 +16,7 @@ STEPS = [
     "window shown",
     "page bridge made",
     "window exposed",
+    "desktop answers in",
     "web profile made",
     "view made, start page requested",
     "first page request sent",

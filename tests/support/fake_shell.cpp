@@ -37,6 +37,11 @@ class FakeWindow : public shell::Window {
     if (!shell_->tray_host) return shell::Error{"the desktop does not say"};
     return *shell_->tray_host;
   }
+  shell::Result<bool> desktop_can_minimize() override {
+    std::lock_guard lock(shell_->mutex_);
+    if (!shell_->minimizes) return shell::Error{"the desktop does not say"};
+    return *shell_->minimizes;
+  }
   shell::Result<bool> is_visible() override {
     return query([](const FakeWindowState& s) { return s.visible; });
   }
@@ -317,6 +322,7 @@ bool FakeShell::request_close(const shell::Builder& builder, const std::string& 
   FakeWindow window(shared_from_this(), label);
   shell::WindowEvent event{shell::WindowEvent::Kind::CloseRequested};
   shell::dispatch_window_event(builder, window, event);
+  if (event.exit_status) handle()->exit(*event.exit_status);
   if (event.close_prevented) return false;
   remove_window(label);
   return true;

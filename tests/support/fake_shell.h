@@ -39,6 +39,8 @@ class FakeShell : public std::enable_shared_from_this<FakeShell> {
   bool fail_check_state = false;  // MenuItem::is_checked answers an Error
   // What Window::desktop_has_tray answers; nothing: an Error.
   std::optional<bool> tray_host = true;
+  // What Window::desktop_can_minimize answers; nothing: an Error.
+  std::optional<bool> minimizes = true;
 
   // Called once, on the thread that makes the first menu item, before that creation is logged:
   // lets a test look at the world as it was when the tray began. Runs without the shell's lock.

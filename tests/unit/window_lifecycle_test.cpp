@@ -79,12 +79,14 @@ struct TrayHostRow {
   std::optional<bool> tray_host;  // nothing: the shell cannot tell
   Log requests;
   FakeWindowState after;
+  std::optional<bool> minimizes = true;  // nothing: the shell cannot tell
 };
 
 class CloseOnDesktop : public WindowLifecycle, public ::testing::WithParamInterface<TrayHostRow> {};
 
 TEST_P(CloseOnDesktop, PutsTheWindowWhereTheUserCanFindItAgain) {
   shell->tray_host = GetParam().tray_host;
+  shell->minimizes = GetParam().minimizes;
   EXPECT_FALSE(shell->request_close(builder, "main"));
   EXPECT_EQ(shell->log(), GetParam().requests);
   const FakeWindowState state = shell->window_state("main");
@@ -98,7 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, CloseOnDesktop,
     ::testing::Values(TrayHostRow{"WithTrayHides", true, {"main.hide"}, {false, false, false, ""}},
                       TrayHostRow{"WithoutTrayMinimizes", false, {"main.minimize"}, {true, true, false, ""}},
-                      TrayHostRow{"UnknownHides", std::nullopt, {"main.hide"}, {false, false, false, ""}}),
+                      TrayHostRow{"UnknownHides", std::nullopt, {"main.hide"}, {false, false, false, ""}},
+                      // A tiling compositor without a tray ignores a minimize: the window would stay.
+                      TrayHostRow{"WithoutTrayNorMinimizingEnds", false, {"exit 0"}, {true, false, true, ""}, false},
+                      TrayHostRow{"WithTrayOnADesktopThatCannotMinimizeHides", true, {"main.hide"},
+                                  {false, false, false, ""}, false},
+                      TrayHostRow{"WithoutTrayMinimizingUnknownMinimizes", false, {"main.minimize"},
+                                  {true, true, false, ""}, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowLifecycle, TrayHostThatAppearsLaterBringsHidingBack) {
@@ -125,6 +133,7 @@ struct SettleRow {
   const char* name;
   std::optional<bool> tray_host;
   Log requests;
+  std::optional<bool> minimizes = true;
 };
 
 class SettleHiddenStart : public ::testing::TestWithParam<SettleRow> {};
@@ -132,6 +141,7 @@ class SettleHiddenStart : public ::testing::TestWithParam<SettleRow> {};
 TEST_P(SettleHiddenStart, MinimizesOnlyWhereNoTrayCanBringTheWindowBack) {
   auto shell = std::make_shared<FakeShell>();
   shell->tray_host = GetParam().tray_host;
+  shell->minimizes = GetParam().minimizes;
   shell->add_window("main", {.visible = false, .minimized = false, .focused = false, .url = ""});
   settle_hidden_start(*shell->handle());
   EXPECT_EQ(shell->log(), GetParam().requests);
@@ -140,7 +150,10 @@ TEST_P(SettleHiddenStart, MinimizesOnlyWhereNoTrayCanBringTheWindowBack) {
 INSTANTIATE_TEST_SUITE_P(Rows, SettleHiddenStart,
                          ::testing::Values(SettleRow{"WithTrayStaysHidden", true, {}},
                                            SettleRow{"WithoutTrayShowsMinimized", false, {"main.minimize"}},
-                                           SettleRow{"UnknownStaysHidden", std::nullopt, {}}),
+                                           SettleRow{"UnknownStaysHidden", std::nullopt, {}},
+                                           // Neither a tray nor a minimized window to find: it is shown.
+                                           SettleRow{"WithoutTrayNorMinimizingShows", false,
+                                                     {"main.unminimize", "main.show", "main.set_focus"}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettleHiddenStartWithoutWindow, DoesNothing) {

@@ -70,7 +70,7 @@ struct CallState {
 struct SignalState {
   std::function<void(const Signal&)> on_signal;
   bool by_owner = false;
-  std::string owner;
+  std::string owner{};
   guint owner_watch = 0;
 };
 

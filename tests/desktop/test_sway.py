@@ -1,0 +1,210 @@
+# SPDX-License-Identifier: MIT
+"""The program on sway, wlroots' tiling compositor (headless), as a native Wayland client. With
+waybar's tray, a StatusNotifierItem host, a left click on the tray icon toggles the window and opens
+no window of the program's own (its menu is the host's, which a right click opens); without any
+tray, closing the window ends the program, since sway ignores a request to minimize it (and, with
+QUILLOMAR_SCREENSHOTS and grim, the picture of waybar's menu for the docs).
+
+sway refuses to run as root, so it and waybar run as nobody; their session bus lets both users in.
+The presses come from a virtual pointer (wayland_pointer.py), which sway adds to its seat as it would
+a mouse."""
+import glob
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import time
+
+import pytest
+
+from conftest import _kill, wait_for
+from wayland_pointer import BTN_LEFT, BTN_RIGHT, VirtualPointer
+
+WIDTH, HEIGHT = 1280, 720
+NOBODY = 65534
+# waybar's bar, 30 pixels high across the top, holds the tray alone: its first icon's middle.
+TRAY_ICON = (14, 15)
+
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+  </policy>
+</busconfig>
+"""
+SWAY_CONFIG = f"""output HEADLESS-1 resolution {WIDTH}x{HEIGHT}
+default_border none
+xwayland disable
+"""
+WAYBAR_CONFIG = {"layer": "top", "position": "top", "height": 30, "modules-left": ["tray"],
+                 "modules-center": [], "modules-right": [], "tray": {"icon-size": 20, "spacing": 4}}
+
+
+class Sway:
+    """A headless sway with its session bus; env is the program's environment on it."""
+
+    def __init__(self, root, waybar):
+        self.root = root
+        self.procs = []
+        runtime = root / "nobody"
+        runtime.mkdir()
+        os.chown(runtime, NOBODY, NOBODY)
+        runtime.chmod(0o700)
+        (root / "bus.conf").write_text(BUS_CONFIG.format(socket=root / "bus"))
+        (runtime / "sway.conf").write_text(SWAY_CONFIG)
+        (runtime / "waybar.json").write_text(json.dumps(WAYBAR_CONFIG))
+        (runtime / "waybar.css").write_text("* { font-size: 12px; }\n")
+        self.bus = f"unix:path={root / 'bus'}"
+        self.start(["dbus-daemon", "--config-file", str(root / "bus.conf"), "--nofork"], {}, "dbus.log")
+        wait_for(lambda: (root / "bus").exists(), 30, message="the session bus")
+        common = {"PATH": "/usr/bin:/bin", "HOME": str(runtime), "XDG_RUNTIME_DIR": str(runtime),
+                  "DBUS_SESSION_BUS_ADDRESS": self.bus}
+        self.start(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "sway", "-c",
+                    str(runtime / "sway.conf")],
+                   dict(common, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman"),
+                   "sway.log")
+        self.display = wait_for(lambda: next((p for p in glob.glob(str(runtime / "wayland-*"))
+                                              if not p.endswith(".lock")), None), 30, message="sway's socket")
+        self.ipc = wait_for(lambda: next(iter(glob.glob(str(runtime / "sway-ipc.*.sock"))), None), 30,
+                            message="sway's IPC socket")
+        if waybar:
+            self.start(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "waybar", "-c",
+                        str(runtime / "waybar.json"), "-s", str(runtime / "waybar.css")],
+                       dict(common, WAYLAND_DISPLAY=self.display, SWAYSOCK=self.ipc), "waybar.log")
+            wait_for(lambda: "org.kde.StatusNotifierWatcher" in self.bus_names(), 30, message="waybar's tray")
+        app_runtime = pathlib.Path(tempfile.mkdtemp(prefix="rt-", dir=root))
+        self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        self.env.update({"DBUS_SESSION_BUS_ADDRESS": self.bus, "WAYLAND_DISPLAY": self.display,
+                         "XDG_RUNTIME_DIR": str(app_runtime), "QT_QPA_PLATFORM": "wayland",
+                         "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "sway", "DISPLAY": ""})
+
+    def start(self, args, env, log):
+        with open(self.root / log, "w") as out:
+            self.procs.append(subprocess.Popen(args, env=env, stdout=out, stderr=subprocess.STDOUT,
+                                               start_new_session=True))
+
+    def bus_names(self):
+        result = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                                 "org.freedesktop.DBus.ListNames"], env={"DBUS_SESSION_BUS_ADDRESS": self.bus},
+                                capture_output=True, text=True, timeout=20)
+        return result.stdout
+
+    def swaymsg(self, *args):
+        return subprocess.run(["swaymsg", "-s", self.ipc, *args], capture_output=True, text=True, timeout=20,
+                              check=True).stdout
+
+    def windows(self, pid):
+        """[(name, rect, focused)] of the windows of process pid, as sway lays them out."""
+        found = []
+
+        def walk(node):
+            if node.get("pid") == pid:
+                found.append((node.get("name"), node.get("rect"), node.get("focused")))
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+        walk(json.loads(self.swaymsg("-t", "get_tree")))
+        return found
+
+    def tray_items(self):
+        return subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.StatusNotifierWatcher",
+                               "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+                               "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems"],
+                              env={"DBUS_SESSION_BUS_ADDRESS": self.bus}, capture_output=True, text=True,
+                              timeout=20).stdout.count("/StatusNotifierItem")
+
+    def monitor(self, rule, log):
+        """Records the bus's messages that match rule into log while the session runs."""
+        self.start(["dbus-monitor", "--session", rule], {"DBUS_SESSION_BUS_ADDRESS": self.bus}, log)
+        time.sleep(0.5)
+        return self.root / log
+
+    def pointer(self):
+        return VirtualPointer(self.display, WIDTH, HEIGHT)
+
+    def stop(self):
+        for proc in reversed(self.procs):
+            _kill(proc)
+
+
+@pytest.fixture
+def sway_session():
+    """start(waybar) -> Sway; every process ends after the test."""
+    for program in ("sway", "waybar", "setpriv"):
+        if not shutil.which(program):
+            pytest.fail(f"{program} is not installed (scripts/packages.sh names it)")
+    sessions = []
+    # A short folder: a Unix socket's path holds at most 107 bytes.
+    root = pathlib.Path(tempfile.mkdtemp(prefix="quillomar-sway-"))
+    root.chmod(0o755)
+
+    def start(waybar):
+        sessions.append(Sway(root, waybar))
+        return sessions[-1]
+
+    try:
+        yield start
+    finally:
+        for session in sessions:
+            session.stop()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def one_window_shown(sway, app):
+    windows = sway.windows(app.pid)
+    return len(windows) == 1 and windows[0][2] and windows[0][1]["width"] == WIDTH
+
+
+def test_a_left_click_on_waybars_tray_icon_opens_no_window_of_its_own(launch, sway_session):
+    sway = sway_session(waybar=True)
+    app = launch(on=sway, wait_window=False)
+    wait_for(lambda: one_window_shown(sway, app), 60, message="the window shown, focused, on the whole screen")
+    wait_for(lambda: sway.tray_items() == 1, 30, message="the tray icon in waybar's tray")
+    time.sleep(1)  # waybar draws the icon once it has read its image
+    pointer = sway.pointer()
+    try:
+        # The window is shown and focused: the click hides it, and opens nothing.
+        pointer.click(*TRAY_ICON, BTN_LEFT)
+        wait_for(lambda: sway.windows(app.pid) == [], 10, interval=0.2, message="the window hidden")
+        time.sleep(1)
+        assert sway.windows(app.pid) == [], "a window of the program's own opened"
+        # Hidden: the click shows it, alone, on the whole screen, and focused.
+        pointer.click(*TRAY_ICON, BTN_LEFT)
+        wait_for(lambda: sway.windows(app.pid), 10, interval=0.2, message="the window shown again")
+        time.sleep(1)
+        assert one_window_shown(sway, app), f"the program's windows: {sway.windows(app.pid)}"
+
+        # A right click opens the tray host's menu, which tells the program's menu that it opens
+        # (AboutToShow, or AboutToShowGroup as waybar's menu library sends it).
+        menu_calls = sway.monitor("interface='com.canonical.dbusmenu'", "dbusmenu.log")
+        pointer.click(*TRAY_ICON, BTN_RIGHT)
+        wait_for(lambda: "member=AboutToShow" in menu_calls.read_text(), 10, interval=0.2,
+                 message="waybar to open the program's menu")
+        time.sleep(0.5)
+        assert one_window_shown(sway, app), f"the program's windows: {sway.windows(app.pid)}"
+        shots = os.environ.get("QUILLOMAR_SCREENSHOTS")
+        if shots and shutil.which("grim"):
+            time.sleep(1)  # the menu's items are drawn once waybar has read them
+            screen = sway.root / "screen.png"
+            subprocess.run(["grim", str(screen)], env={"WAYLAND_DISPLAY": sway.display}, check=True, timeout=30)
+            subprocess.run(["convert", str(screen), "-crop", "480x260+0+0", "+repage",
+                            str(pathlib.Path(shots) / "tray-menu-sway.png")], check=True, timeout=30)
+    finally:
+        pointer.close()
+
+
+def test_without_a_tray_closing_the_window_ends_the_program(launch, sway_session):
+    sway = sway_session(waybar=False)
+    app = launch(on=sway, wait_window=False)
+    wait_for(lambda: one_window_shown(sway, app), 60, message="the window shown")
+    # What sway's close binding does to the focused window.
+    sway.swaymsg(f"[pid={app.pid}]", "kill")
+    assert app.wait_exit(60) == 0, f"the program's windows: {sway.windows(app.pid)}"
