@@ -20,23 +20,17 @@ AssistiveTechnology::AssistiveTechnology(std::chrono::milliseconds read_limit, Q
   connecting_ = platform::connect_session_bus(read_limit, [this](base::Result<std::shared_ptr<platform::Bus>> bus) {
     platform::Pending done = std::move(connecting_);
     if (!bus) {
-      settle();
+      settled_.happen();
       return;
     }
     status_ = std::make_unique<platform::AssistiveTechnologyStatus>(
-        bus.value(), read_limit_, [this](bool on) { changed(on); }, [this] { settle(); });
+        bus.value(), read_limit_, [this](bool on) { changed(on); }, [this] { settled_.happen(); });
   });
 }
 
 AssistiveTechnology::~AssistiveTechnology() = default;
 
-void AssistiveTechnology::when_settled(std::function<void()> done) {
-  if (settled_) {
-    done();
-    return;
-  }
-  when_settled_.push_back(std::move(done));
-}
+void AssistiveTechnology::when_settled(std::function<void()> done) { settled_.add(std::move(done)); }
 
 bool AssistiveTechnology::on() const { return status_ && status_->on(); }
 
@@ -50,11 +44,6 @@ bool AssistiveTechnology::engine_starts(std::function<void()> turned_on_late) {
 void AssistiveTechnology::changed(bool on) {
   if (!on || !engine_started_ || std::exchange(told_, true)) return;
   turned_on_late_();
-}
-
-void AssistiveTechnology::settle() {
-  if (std::exchange(settled_, true)) return;
-  for (auto& done : std::exchange(when_settled_, {})) done();
 }
 
 void prepare_engine_accessibility(bool on) {
