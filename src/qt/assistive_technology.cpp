@@ -2,7 +2,10 @@
 #include "qt/assistive_technology.h"
 
 #include <QByteArray>
+#include <string>
 #include <utility>
+
+#include "base/command_switches.h"
 
 namespace quillomar::shell::qt {
 namespace {
@@ -49,11 +52,8 @@ void AssistiveTechnology::changed(bool on) {
 void prepare_engine_accessibility(bool on) {
   if (!on) return;
   qputenv(kEngineAccessibility, "1");
-  QByteArray flags = qgetenv(kEngineFlags);
-  if (!flags.split(' ').contains(kRendererAccessibility)) {
-    if (!flags.isEmpty()) flags += ' ';
-    qputenv(kEngineFlags, flags + kRendererAccessibility);
-  }
+  const std::string flags = base::with_switch(qgetenv(kEngineFlags).toStdString(), kRendererAccessibility, true);
+  qputenv(kEngineFlags, QByteArray::fromStdString(flags));
 }
 
 }  // namespace quillomar::shell::qt
