@@ -171,7 +171,15 @@ Steps NoticeFlow::closed(DesktopId desktop_id, bool by_program) {
       if (!by_program) steps.push_back({Step::Kind::Dismissed, merged});
     }
     merged_.clear();
-    summary_.reset();
+    if (summary_->sending) {
+      // An update is on its way in place of the closed notice; the service makes it a new one,
+      // which is closed once named (or, when notices are merged meanwhile, updated in place).
+      summary_->desktop_id = 0;
+      summary_->close_when_named = true;
+      summary_->changed = false;
+    } else {
+      summary_.reset();
+    }
     return steps;
   }
   entries_.erase(*id);

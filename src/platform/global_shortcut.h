@@ -39,7 +39,7 @@ class GlobalShortcut {
 struct PortalShortcut {
   std::string id;                 // the program's name for it, "toggle-window"
   std::string description;        // what the desktop's dialog shows
-  std::string preferred_trigger;  // in the shortcut format of the XDG specification: "CTRL+ALT+q"
+  std::string preferred_trigger;  // in the XDG shortcuts format: "CTRL+ALT+q"
   std::string app_id;             // registered with the portal first, where it asks for one
 };
 

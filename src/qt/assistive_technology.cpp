@@ -2,7 +2,10 @@
 #include "qt/assistive_technology.h"
 
 #include <QByteArray>
+#include <string>
 #include <utility>
+
+#include "base/command_switches.h"
 
 namespace quillomar::shell::qt {
 namespace {
@@ -20,23 +23,17 @@ AssistiveTechnology::AssistiveTechnology(std::chrono::milliseconds read_limit, Q
   connecting_ = platform::connect_session_bus(read_limit, [this](base::Result<std::shared_ptr<platform::Bus>> bus) {
     platform::Pending done = std::move(connecting_);
     if (!bus) {
-      settle();
+      settled_.happen();
       return;
     }
     status_ = std::make_unique<platform::AssistiveTechnologyStatus>(
-        bus.value(), read_limit_, [this](bool on) { changed(on); }, [this] { settle(); });
+        bus.value(), read_limit_, [this](bool on) { changed(on); }, [this] { settled_.happen(); });
   });
 }
 
 AssistiveTechnology::~AssistiveTechnology() = default;
 
-void AssistiveTechnology::when_settled(std::function<void()> done) {
-  if (settled_) {
-    done();
-    return;
-  }
-  when_settled_.push_back(std::move(done));
-}
+void AssistiveTechnology::when_settled(std::function<void()> done) { settled_.add(std::move(done)); }
 
 bool AssistiveTechnology::on() const { return status_ && status_->on(); }
 
@@ -52,19 +49,11 @@ void AssistiveTechnology::changed(bool on) {
   turned_on_late_();
 }
 
-void AssistiveTechnology::settle() {
-  if (std::exchange(settled_, true)) return;
-  for (auto& done : std::exchange(when_settled_, {})) done();
-}
-
 void prepare_engine_accessibility(bool on) {
   if (!on) return;
   qputenv(kEngineAccessibility, "1");
-  QByteArray flags = qgetenv(kEngineFlags);
-  if (!flags.split(' ').contains(kRendererAccessibility)) {
-    if (!flags.isEmpty()) flags += ' ';
-    qputenv(kEngineFlags, flags + kRendererAccessibility);
-  }
+  const std::string flags = base::with_switch(qgetenv(kEngineFlags).toStdString(), kRendererAccessibility, true);
+  qputenv(kEngineFlags, QByteArray::fromStdString(flags));
 }
 
 }  // namespace quillomar::shell::qt

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <vector>
 
+#include "base/once_waiters.h"
 #include "platform/assistive_technology.h"
 #include "platform/dbus.h"
 
@@ -36,14 +36,12 @@ class AssistiveTechnology : public QObject {
 
  private:
   void changed(bool on);
-  void settle();
 
   std::chrono::milliseconds read_limit_;
   std::function<void()> turned_on_late_;
   platform::Pending connecting_;
   std::unique_ptr<platform::AssistiveTechnologyStatus> status_;
-  std::vector<std::function<void()>> when_settled_;
-  bool settled_ = false;
+  base::OnceWaiters settled_;
   bool engine_started_ = false;
   bool told_ = false;
 };

@@ -3,13 +3,13 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QRandomGenerator>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <QWidget>
 
 #include "documents/user_activation.h"
+#include "qt/console_tag.h"
 #include "qt/desktop_focus.h"
 #include "qt/page_address.h"
 #include "qt/web_page.h"
@@ -33,12 +33,6 @@ QString watch_script(const QString& tag) {
 })();)JS").arg(tag);
 }
 
-QString random_tag() {
-  quint64 parts[2];
-  QRandomGenerator::system()->fillRange(parts);
-  return QStringLiteral("quillomar-document-%1%2:").arg(parts[0], 16, 16, QChar('0')).arg(parts[1], 16, 16, QChar('0'));
-}
-
 bool is_press(QEvent::Type type) {
   return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::KeyPress ||
          type == QEvent::TouchBegin;
@@ -54,7 +48,7 @@ bool is_inside(QObject* receiver, const QWebEngineView* view) {
 }  // namespace
 
 DocumentWatch::DocumentWatch(WebPage* page, const config::Context& context)
-    : QObject(page), page_(page), tag_(random_tag()), record_(context) {
+    : QObject(page), page_(page), tag_(console_tag(QStringLiteral("quillomar-document"))), record_(context) {
   setObjectName(QStringLiteral("quillomar-document-watch"));
   QWebEngineScript script;
   script.setName(QStringLiteral("quillomar-document-watch"));

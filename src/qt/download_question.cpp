@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "qt/download_question.h"
 
-#include <QMessageBox>
-#include <QPushButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
+
+#include "qt/question_box.h"
 
 namespace quillomar::shell::qt {
 namespace {
@@ -25,25 +25,16 @@ void DownloadQuestions::ask(QWebEnginePage* page, const QString& name, const QUr
   open_ = true;
   QWebEngineView* view = QWebEngineView::forPage(page);
   QWidget* parent = view && view->window()->isVisible() ? view->window() : nullptr;
-  auto* box = new QMessageBox(QMessageBox::Question, tr("Save this file?"),
-                              tr("A page wants to save \u201c%1\u201d from %2 in your downloads folder.")
-                                  .arg(name.isEmpty() ? tr("a file") : name, source_of(url)),
-                              QMessageBox::NoButton, parent);
-  box->setTextFormat(Qt::PlainText);
-  QPushButton* save = box->addButton(tr("&Save"), QMessageBox::AcceptRole);
-  QPushButton* refuse = box->addButton(tr("&Don't save"), QMessageBox::RejectRole);
-  box->setDefaultButton(refuse);
-  box->setEscapeButton(refuse);
-  box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-  box->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<QWebEnginePage> alive(page);
-  connect(box, &QMessageBox::finished, this, [this, box, save, alive, name, url] {
-    open_ = false;
-    if (box->clickedButton() != save || !alive) return;
-    allowed_.insert(url);
-    alive->download(url, name);
-  });
-  box->open();
+  open_question(parent, tr("Save this file?"),
+                tr("A page wants to save \u201c%1\u201d from %2 in your downloads folder.")
+                    .arg(name.isEmpty() ? tr("a file") : name, source_of(url)),
+                tr("&Save"), tr("&Don't save"), this, [this, alive, name, url](bool save) {
+                  open_ = false;
+                  if (!save || !alive) return;
+                  allowed_.insert(url);
+                  alive->download(url, name);
+                });
 }
 
 bool DownloadQuestions::take_allowed(const QUrl& url) {

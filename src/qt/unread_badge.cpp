@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "qt/unread_badge.h"
 
-#include <QRandomGenerator>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
 #include "qt/badge_icon.h"
+#include "qt/console_tag.h"
 #include "qt/document_watch.h"
 #include "qt/dock_badge.h"
 #include "qt/launcher_entry.h"
@@ -41,12 +41,6 @@ QString badge_script(const QString& tag) {
 })();)JS").arg(tag);
 }
 
-QString random_tag() {
-  quint64 parts[2];
-  QRandomGenerator::system()->fillRange(parts);
-  return QStringLiteral("quillomar-badge-%1%2:").arg(parts[0], 16, 16, QChar('0')).arg(parts[1], 16, 16, QChar('0'));
-}
-
 }  // namespace
 
 UnreadBadge::UnreadBadge(WebPage* page, DocumentWatch* documents, QString desktop_file_id)
@@ -54,7 +48,7 @@ UnreadBadge::UnreadBadge(WebPage* page, DocumentWatch* documents, QString deskto
       page_(page),
       documents_(documents),
       desktop_file_id_(std::move(desktop_file_id)),
-      script_tag_(random_tag()) {
+      script_tag_(console_tag(QStringLiteral("quillomar-badge"))) {
   QWebEngineScript script;
   script.setName(QStringLiteral("quillomar-badge"));
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);

@@ -48,34 +48,31 @@ int read_zoom_level(const std::string& path) {
   return parse_zoom_file(*text).value_or(kDefaultLevel);
 }
 
-ZoomFileWriter::ZoomFileWriter(std::string path)
-    : path_(std::move(path)), thread_([this](std::stop_token stop) { write_waiting(stop); }) {}
+ZoomFileWriter::ZoomFileWriter(std::string path) : path_(std::move(path)) {}
 
 ZoomFileWriter::~ZoomFileWriter() = default;
 
 void ZoomFileWriter::save(int level) {
+  bool given = false;
   {
     std::lock_guard lock(mutex_);
+    given = waiting_.has_value();
     waiting_ = level;
   }
-  wake_.notify_one();
+  // One job for any number of levels saved before it runs: it writes the newest.
+  if (!given) worker_.run([this] { write_waiting(); });
 }
 
-void ZoomFileWriter::write_waiting(std::stop_token stop) {
-  std::unique_lock lock(mutex_);
-  while (true) {
-    // Returns on a stop too; a level saved before the stop is still written below.
-    wake_.wait(lock, stop, [this] { return waiting_.has_value(); });
-    if (waiting_) {
-      const int level = *std::exchange(waiting_, std::nullopt);
-      lock.unlock();
-      std::error_code ignored;
-      std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
-      (void)base::replace_file(path_, zoom_file_text(level));
-      lock.lock();
-    }
-    if (stop.stop_requested() && !waiting_) return;
+void ZoomFileWriter::write_waiting() {
+  std::optional<int> level;
+  {
+    std::lock_guard lock(mutex_);
+    level = std::exchange(waiting_, std::nullopt);
   }
+  if (!level) return;
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
+  (void)base::replace_file(path_, zoom_file_text(*level));
 }
 
 }  // namespace quillomar::zoom

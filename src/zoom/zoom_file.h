@@ -4,13 +4,12 @@
 // percentage and a newline ("125\n").
 #pragma once
 
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "base/threads.h"
+#include "base/serial_worker.h"
 #include "base/xdg_folders.h"
 
 namespace quillomar::zoom {
@@ -26,11 +25,12 @@ std::string zoom_file_text(int level);
 // The remembered level, or 100 when path is empty or the file is missing or unreadable.
 int read_zoom_level(const std::string& path);
 
-// Writes levels to the file on a thread of its own, so the event loop never waits on the disk.
-// Only the newest level waiting is written (a fast wheel turn writes once or twice, not once a
-// notch); each write replaces the file whole (base::replace_file), making its folder first.
-// save() may be called from any thread. Destroying the writer writes a level still waiting, then
-// joins the thread. A write that fails is dropped: the next start then finds the older level.
+// Writes levels to the file on a thread of its own (base::SerialWorker: it starts with the first
+// level saved), so the event loop never waits on the disk. Only the newest level waiting is
+// written (a fast wheel turn writes once or twice, not once a notch); each write replaces the file
+// whole (base::replace_file), making its folder first. save() may be called from any thread.
+// Destroying the writer writes a level still waiting, then joins the thread. A write that fails is
+// dropped: the next start then finds the older level.
 class ZoomFileWriter {
  public:
   explicit ZoomFileWriter(std::string path);
@@ -41,13 +41,12 @@ class ZoomFileWriter {
   void save(int level);
 
  private:
-  void write_waiting(std::stop_token stop);
+  void write_waiting();
 
   const std::string path_;
   std::mutex mutex_;
-  std::condition_variable_any wake_;
-  std::optional<int> waiting_;  // guarded by mutex_
-  base::StoppableThread thread_;  // last: starts once the members it uses exist
+  std::optional<int> waiting_;  // guarded by mutex_; a write job is given while it holds a level
+  base::SerialWorker worker_;   // last: its end runs the job still given, which uses the members above
 };
 
 }  // namespace quillomar::zoom

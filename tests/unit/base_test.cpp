@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The generic helpers that several layers share: port numbers, bounded reads, markup escaping.
+// The generic helpers that several layers share: port numbers, bounded reads, markup escaping,
+// callbacks waiting for a thing that happens once.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,9 +8,11 @@
 #include <optional>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/file_io.h"
 #include "base/markup_text.h"
+#include "base/once_waiters.h"
 #include "base/port.h"
 #include "base/termination_signals.h"
 
@@ -137,6 +140,21 @@ TEST_P(TerminationSignals, ASecondOneEndsTheProcessAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignals, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const auto& info) { return std::string(strsignal(info.param)).substr(0, 4) + std::to_string(info.param); });
+
+TEST(OnceWaiters, RunEachCallbackOnceInTheOrderAddedAndLateOnesAtOnce) {
+  OnceWaiters waiters;
+  std::vector<int> ran;
+  waiters.add([&ran] { ran.push_back(1); });
+  waiters.add([&ran] { ran.push_back(2); });
+  EXPECT_TRUE(ran.empty());
+  waiters.happen();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  waiters.happen();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  waiters.add([&ran] { ran.push_back(3); });
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(waiters.happened());
+}
 
 }  // namespace
 }  // namespace quillomar::base

@@ -137,6 +137,31 @@ TEST_F(NoticeFlowTest, TheUserDismissingTheSummaryLetsEveryNoticeInItGo) {
   EXPECT_EQ(flow.due(), std::nullopt);
 }
 
+TEST_F(NoticeFlowTest, ASummaryDismissedWhileItsUpdateIsOnItsWayHasTheUpdateClosedOnceNamed) {
+  add_alone(1, 3, 0);
+  flow.add(4, 0, at(0));
+  flow.answered(kSummaryId, 90, at(0));
+  ASSERT_EQ(flow.add(5, 0, at(600)), Steps{summary(5, 2, 90)});
+  EXPECT_EQ(flow.closed(90, false), (Steps{dismissed(4), dismissed(5)}));
+  // The notice it replaced is gone, so the service made the update a notice of its own.
+  EXPECT_EQ(flow.answered(kSummaryId, 91, at(610)), Steps{close(91)});
+  EXPECT_EQ(flow.find(91), std::nullopt);
+  EXPECT_EQ(flow.closed(91, true), Steps{});
+}
+
+TEST_F(NoticeFlowTest, NoticesMergedAfterTheSummaryWasDismissedReuseTheUpdateOnItsWay) {
+  add_alone(1, 3, 0);
+  flow.add(4, 0, at(0));
+  flow.answered(kSummaryId, 90, at(0));
+  ASSERT_EQ(flow.add(5, 0, at(600)), Steps{summary(5, 2, 90)});
+  flow.closed(90, false);
+  // No second summary while the first one's update is unanswered: its answer would be taken for it.
+  EXPECT_EQ(flow.add(6, 0, at(620)), Steps{});
+  EXPECT_EQ(flow.answered(kSummaryId, 91, at(630)), Steps{});
+  EXPECT_EQ(flow.find(91), kSummaryId);
+  EXPECT_EQ(flow.tick(at(1100)), Steps{summary(6, 1, 91)});
+}
+
 TEST_F(NoticeFlowTest, ASummaryThatFindsNoServiceLetsItsNoticesGo) {
   add_alone(1, 3, 0);
   flow.add(4, 0, at(0));
