@@ -3,7 +3,8 @@
 // persistent network session, loading the one address it is given, and nothing else.
 //   bare_webkit_viewer URL
 // Before GTK starts it reads the GL renderer through EGL and picks the rendering for the machine
-// (rendering_choice.h); it prints that choice on standard error as
+// (rendering_choice.h; a GSK_RENDERER set in the environment stands and keeps WebKit's defaults too);
+// it prints that choice on standard error as
 //   bare-webkit-viewer rendering software|defaults (GL renderer: NAME|none) GSK_RENDERER=VALUE
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
@@ -83,9 +84,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::optional<std::string> renderer = egl_renderer();
-  Viewer viewer{argv[1], quillomar::rendering::choose(renderer)};
-  // An explicit GSK_RENDERER in the environment is the user's and stands.
-  if (viewer.choice == quillomar::rendering::Choice::software) setenv("GSK_RENDERER", "cairo", 0);
+  Viewer viewer{argv[1], quillomar::rendering::choose(renderer, std::getenv("GSK_RENDERER"))};
+  if (viewer.choice == quillomar::rendering::Choice::software) setenv("GSK_RENDERER", "cairo", 1);
   const char* gsk = std::getenv("GSK_RENDERER");
   std::fprintf(stderr, "bare-webkit-viewer rendering %s (GL renderer: %s) GSK_RENDERER=%s\n",
                quillomar::rendering::name(viewer.choice).data(), renderer ? renderer->c_str() : "none",

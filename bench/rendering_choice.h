@@ -50,6 +50,13 @@ inline Choice choose(const std::optional<std::string>& renderer) {
   return Choice::defaults;
 }
 
+// The choice when the environment may already name GSK_RENDERER: a renderer the user set stands, and
+// then nothing else is changed either (they chose how this machine renders).
+inline Choice choose(const std::optional<std::string>& renderer, const char* gsk_renderer) {
+  if (gsk_renderer && *gsk_renderer) return Choice::defaults;
+  return choose(renderer);
+}
+
 // What the benchmark prints: "software" or "defaults".
 inline std::string_view name(Choice choice) {
   return choice == Choice::software ? "software" : "defaults";

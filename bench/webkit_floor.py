@@ -13,6 +13,11 @@ the same way (its run_once): exec -> window mapped, exec -> load event, distinct
 process tree after the settle period. Prints medians, ranges and the WebKit/Qt ratios, with the number of
 processors and the load average, and the rendering the WebKit viewer chose.
 
+With --webkit-also RENDERER a third contestant runs: the WebKit viewer with GSK_RENDERER=RENDERER set,
+which keeps the toolkit's and the engine's defaults (no cairo choice, accelerated compositing as
+WebKit has it), to measure the other way on the same machine; e.g. "gl", GTK 4.8's default on X11,
+"ngl" on newer GTK.
+
 WebKit's sandbox is on (bubblewrap, even for root); Qt WebEngine's is off, as Chromium's sandbox does not
 run as root. WebKitGTK trusts the CA through the namespace's own /etc/ssl (tests/desktop/webkit_namespace.py).
 """
@@ -40,19 +45,21 @@ ROWS = [("exec -> window mapped", "window", "ms", 0), ("exec -> page request", "
 def report(series, qt, webkit, args, load_before, load_after):
     print(f"\n=== {series}: {args.runs} runs of each, alternating; settle {args.settle:g} s")
     print(f"nproc {os.cpu_count()}   load average before: {load_before}   after: {load_after}")
-    print(f"\n{'':28}{'bare Qt WebEngine':>26}{'bare WebKitGTK':>26}{'WebKit/Qt':>11}")
-    for title, key, unit, digits in ROWS:
-        floor = [r[key] for r in qt.runs if key in r]
-        mine = [r[key] for r in webkit.runs if key in r]
-        if not mine or not floor:
-            continue
-        ratio = statistics.median(mine) / statistics.median(floor) if statistics.median(floor) else float("nan")
-        print(f"{title:28}{spread(floor, unit, digits):>26}{spread(mine, unit, digits):>26}{ratio:>10.2f}x")
-    print("load events per start: " + ", ".join(f"{c.name} {[r['loads'] for r in c.runs]}" for c in (qt, webkit)))
+    for other in webkit:
+        print(f"\n{'':28}{'bare Qt WebEngine':>26}{other.name:>26}{'ratio':>11}")
+        for title, key, unit, digits in ROWS:
+            floor = [r[key] for r in qt.runs if key in r]
+            mine = [r[key] for r in other.runs if key in r]
+            if not mine or not floor:
+                continue
+            ratio = statistics.median(mine) / statistics.median(floor) if statistics.median(floor) else float("nan")
+            print(f"{title:28}{spread(floor, unit, digits):>26}{spread(mine, unit, digits):>26}{ratio:>10.2f}x")
+    everyone = (qt, *webkit)
+    print("load events per start: " + ", ".join(f"{c.name} {[r['loads'] for r in c.runs]}" for c in everyone))
     print("\nper run (window ms, load ms, memory MiB):")
-    for c in (qt, webkit):
+    for c in everyone:
         for r in c.runs:
-            print(f"  {c.name:16} {r['window']:7.0f} {r['load']:7.0f} {r['memory']:8.1f}")
+            print(f"  {c.name:22} {r['window']:7.0f} {r['load']:7.0f} {r['memory']:8.1f}")
 
 
 def rendering_lines(homes):
@@ -86,17 +93,20 @@ def inside(args):
             results = []
             for series, fresh in (("everyday", False), ("first start", True)):
                 qt = Contestant("bare Qt", [str(build / "quillomar_bare_viewer"), LIVE_URL], qt_home, fresh)
-                webkit = Contestant("bare WebKit", [str(build / "quillomar_bare_webkit_viewer"), LIVE_URL],
-                                    webkit_home, fresh)
+                webkit_argv = [str(build / "quillomar_bare_webkit_viewer"), LIVE_URL]
+                webkit = [Contestant("bare WebKitGTK", webkit_argv, webkit_home, fresh)]
+                if args.webkit_also:
+                    webkit.append(Contestant(f"WebKitGTK GSK={args.webkit_also}", webkit_argv, webkit_home, fresh,
+                                             {"GSK_RENDERER": args.webkit_also}))
                 load_before = " ".join(f"{x:.2f}" for x in os.getloadavg())
                 for _ in range(args.warmup if not fresh else 0):
-                    for c in (qt, webkit):
+                    for c in (qt, *webkit):
                         run_once(c, desktop, platform, watch, args, measure_idle=False)
                 for i in range(args.runs):
-                    for c in (qt, webkit):
+                    for c in (qt, *webkit):
                         c.runs.append(run_once(c, desktop, platform, watch, args, measure_idle=False))
                         r = c.runs[-1]
-                        print(f"{series} run {i + 1} {c.name:12} window {r['window']:6.0f} ms  "
+                        print(f"{series} run {i + 1} {c.name:22} window {r['window']:6.0f} ms  "
                               f"load {r['load']:6.0f} ms  memory {r['memory']:6.1f} MiB", flush=True)
                 load_after = " ".join(f"{x:.2f}" for x in os.getloadavg())
                 results.append((series, qt, webkit, load_before, load_after))
@@ -117,6 +127,8 @@ def main():
     parser.add_argument("--warmup", type=int, default=1, help="warm-up runs of each (default 1)")
     parser.add_argument("--settle", type=float, default=10, help="seconds after the load event before the "
                         "memory is read (default 10)")
+    parser.add_argument("--webkit-also", metavar="RENDERER", help="also run the WebKit viewer with "
+                        "GSK_RENDERER=RENDERER and the engine's defaults")
     parser.add_argument("--no-build", action="store_true", help="use the binaries as they are")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--base", help=argparse.SUPPRESS)

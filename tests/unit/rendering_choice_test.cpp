@@ -42,6 +42,28 @@ INSTANTIATE_TEST_SUITE_P(
         RendererRow{"WordInsideLongerName", "Fastswrastx 9000", Choice::defaults}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct EnvironmentRow {
+  const char* name;
+  std::optional<std::string> renderer;
+  const char* gsk_renderer;
+  Choice expected;
+};
+
+class RenderingChoiceEnvironmentTest : public ::testing::TestWithParam<EnvironmentRow> {};
+
+TEST_P(RenderingChoiceEnvironmentTest, ARendererTheUserSetStands) {
+  EXPECT_EQ(quillomar::rendering::choose(GetParam().renderer, GetParam().gsk_renderer), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environment, RenderingChoiceEnvironmentTest,
+    ::testing::Values(EnvironmentRow{"UnsetOnSoftware", "llvmpipe (LLVM 15.0.6, 256 bits)", nullptr, Choice::software},
+                      EnvironmentRow{"EmptyOnSoftware", "llvmpipe (LLVM 15.0.6, 256 bits)", "", Choice::software},
+                      EnvironmentRow{"GlOnSoftware", "llvmpipe (LLVM 15.0.6, 256 bits)", "gl", Choice::defaults},
+                      EnvironmentRow{"CairoOnGpu", "NVIDIA GeForce RTX 3060/PCIe/SSE2", "cairo", Choice::defaults},
+                      EnvironmentRow{"UnsetOnGpu", "NVIDIA GeForce RTX 3060/PCIe/SSE2", nullptr, Choice::defaults}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RenderingChoiceNameTest, NamesBothChoices) {
   EXPECT_EQ(quillomar::rendering::name(Choice::software), "software");
   EXPECT_EQ(quillomar::rendering::name(Choice::defaults), "defaults");
