@@ -118,6 +118,17 @@ def test_navigation_to_another_site_is_followed_to_the_new_page(on_start_page):
     assert inspector.page != before
 
 
+def test_a_failed_load_leaves_the_driver_on_the_error_page(on_start_page):
+    """WebKit shows its error text in a blank document (about:blank, not the address asked for, unlike
+    the Qt engine's error page); the session goes on with it."""
+    inspector = on_start_page.inspector
+    inspector.navigate("https://app.quillomar.ai:4431/refused")
+    text = wait_for(lambda: inspector.evaluate("document.body && document.body.innerText")[1], 30,
+                    message="the error page")
+    assert "Could not connect to app.quillomar.ai" in text
+    assert inspector.current_url() == "about:blank"
+
+
 def test_typed_keys_reach_the_page(on_start_page, desktop):
     """Presses are real X input events on the viewer's window; the driver reads what the page got."""
     inspector = on_start_page.inspector

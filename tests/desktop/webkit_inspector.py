@@ -101,8 +101,8 @@ class WebKitInspector:
 
     def call(self, method, timeout=60, **params):
         """The result of one command to the page; raises InspectorError with the engine's error. A
-        command whose target went away with a navigation has not run: it is sent again to the page's
-        next target."""
+        command whose target went away with a navigation before it answered is sent again to the page's
+        next target (whatever it did, if anything, left with the document it ran in)."""
         deadline = time.monotonic() + timeout
         while True:
             wait_for(lambda: self.page or self._pump(0.1), max(deadline - time.monotonic(), 0.1), interval=0,
@@ -124,6 +124,7 @@ class WebKitInspector:
                 return reply.get("result", {})
             if time.monotonic() > deadline:
                 raise InspectorError(f"{method}: {refused['error'] if refused else 'the page went away'}")
+            time.sleep(0.05)
 
     def current_url(self):
         """The address of the page's document."""
