@@ -73,10 +73,20 @@ def rendering_lines(homes):
     return seen
 
 
+def private_x_sockets():
+    """A folder of X sockets of this mount namespace's own (`ip netns exec` gives the benchmark one, whose
+    mounts do not reach the machine's). WebKit's sandboxed web process has no network namespace of ours,
+    so it reaches the display through /tmp/.X11-unix/XN, not the abstract socket: on a shared machine
+    another X server that takes the same number replaces that file, and the web process then fails to
+    start ("cannot open display")."""
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "quillomar-x-sockets", "/tmp/.X11-unix"], check=True)
+
+
 def inside(args):
     build = pathlib.Path(args.build).resolve()
     base = pathlib.Path(args.base)
     certs = base / "certs"
+    private_x_sockets()
     with running_desktop(base) as desktop:
         platform = ChatPlatform(certs)
         watch = MapWatch(desktop.env["DISPLAY"])
