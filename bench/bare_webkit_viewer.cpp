@@ -20,9 +20,9 @@
 
 namespace {
 
-// The GL_RENDERER string of an OpenGL ES context on the default EGL display (the one GTK will open:
-// X11 or Wayland after the environment), or nothing when no context can be made. Everything it makes
-// is released before it returns.
+// The GL_RENDERER string of an OpenGL ES context on the default EGL display (the EGL library picks its
+// platform from the environment, as GTK does: the X server of DISPLAY here), or nothing when no context
+// can be made. Everything it makes is released before it returns.
 std::optional<std::string> egl_renderer() {
   EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
   if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return std::nullopt;
