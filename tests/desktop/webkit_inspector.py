@@ -29,7 +29,6 @@ class InspectorError(RuntimeError):
 class WebKitInspector:
     """A session with the first inspectable view of the inspector server on port, over netns."""
 
-    _SOCKET = re.compile(r"window\.location\.host \+ '(/socket/\d+/\d+/WebPage)'")
     _TARGET = re.compile(r'<div class="targetname">(.*?)</div><div class="targeturl">(.*?)</div>.*?'
                          r"window\.location\.host \+ '(/socket/\d+/\d+/WebPage)'", re.S)
 
