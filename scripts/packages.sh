@@ -11,10 +11,10 @@ BUILD_PACKAGES=(
   libgtk-4-dev libwebkitgtk-6.0-dev libegl-dev libgles-dev  # the bare WebKit viewer (bench/), built when present
 )
 RUN_PACKAGES=(
+  bubblewrap xdg-dbus-proxy  # WebKitGTK's web process sandbox
   qt6-qpa-plugins qt6-wayland libqt6webenginecore6-bin libgl1-mesa-dri fonts-dejavu-core
   xvfb xauth openbox dbus
   libpacparser1  # pactester runs proxy auto-configuration scripts for the reachability probe
-  bubblewrap xdg-dbus-proxy  # WebKitGTK's web process sandbox
 )
 TEST_PACKAGES=(
   x11-utils xdotool wmctrl trayer imagemagick libnss3-tools openssl iproute2 procps
