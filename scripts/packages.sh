@@ -8,8 +8,10 @@ BUILD_PACKAGES=(
   nlohmann-json3-dev
   qt6-webengine-dev-tools hunspell-en-us  # converts the US English spelling dictionary at build time
   dpkg-dev file
+  libgtk-4-dev libwebkitgtk-6.0-dev libegl-dev libgles-dev  # the bare WebKit viewer (bench/), built when present
 )
 RUN_PACKAGES=(
+  bubblewrap xdg-dbus-proxy  # WebKitGTK's web process sandbox
   qt6-qpa-plugins qt6-wayland libqt6webenginecore6-bin libgl1-mesa-dri fonts-dejavu-core
   xvfb xauth openbox dbus
 )
