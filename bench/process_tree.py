@@ -114,6 +114,25 @@ def pages_by_mapping(pids):
     return counts
 
 
+def threads_by_name(pids):
+    """{(process kind, thread name): threads} of pids, kinds as in pages_by_mapping. The web engine
+    names its threads by pool (ThreadPoolForeg..., CompositorTileW...), so a pool sized by the processor
+    count shows as one name with many threads."""
+    counts = {}
+    for index, pid in enumerate(pids):
+        try:
+            kind = "main" if index == 0 else _kind(pid)
+            names = []
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{task}/comm") as f:
+                    names.append(f.read().strip())
+        except (OSError, ValueError):
+            continue
+        for name in names:
+            counts[(kind, name)] = counts.get((kind, name), 0) + 1
+    return counts
+
+
 def _kind(pid):
     with open(f"/proc/{pid}/cmdline", "rb") as f:
         args = f.read().decode(errors="replace").replace("\0", " ").split()

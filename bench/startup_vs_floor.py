@@ -18,12 +18,20 @@ Both load the live address (through the same redirect of the same server). Per r
   request  exec -> the page's request reaching the server (the live address, after its redirect)
   load     exec -> the page's load event (the page's beacon reaching the server)
   memory   distinct physical pages of the whole process tree after a settle period (/proc/PID/pagemap)
+  CPU      CPU seconds of the tree from exec to the load event, and to the end of the settle period
+  threads  the tree's threads after the settle period
   shown    CPU seconds of the tree over IDLE seconds with the window shown
   hidden   the same with the window hidden: the program's closed to the tray, the viewer's minimised
 
 and prints, for each series, medians, ranges and the program/viewer ratios, with the program's start-up trace
-(QUILLOMAR_STARTUP_TRACE) step by step. Figures depend on the machine's load: the load average is
-printed before and after. QT_QUICK_BACKEND=software is a property of this display-less machine and is
+(QUILLOMAR_STARTUP_TRACE) step by step, and the viewer's (it traces its own few steps). Figures depend on
+the machine's load: the load average is printed before and after.
+
+With --cpus LIST (e.g. 0,1) both run on those CPUs alone and see only them: the benchmark runs in a mount
+namespace whose /sys/devices/system/cpu holds just those CPUs (the web engine, like the C library's
+sysconf, counts processors there, not in the affinity mask that taskset or a cpuset sets) and under that
+affinity. It prints what the contestants saw: sysconf's counts, the affinity mask, and the engine's
+per-core threads. QT_QUICK_BACKEND=software is a property of this display-less machine and is
 set for both.
 """
 import argparse
@@ -118,10 +126,14 @@ def run_once(contestant, desktop, platform, watch, args, measure_idle):
             print(f"  ({contestant.name}: no map notification seen; using the time the window was seen shown)")
             mapped_at = seen_at
         wait_for(lambda: len(platform.beacons) > beacons_before, 120, message=f"the load of {contestant.name}")
-        run = {"window": (mapped_at - exec_at) * 1e3, "load": (platform.beacons[beacons_before] - exec_at) * 1e3}
+        loaded_cpu = tree_cpu(proc.pid)
+        run = {"window": (mapped_at - exec_at) * 1e3, "load": (platform.beacons[beacons_before] - exec_at) * 1e3,
+               "cpu_load": loaded_cpu}
         if len(platform.requests) > requests_before:
             run["request"] = (platform.requests[requests_before] - exec_at) * 1e3
         time.sleep(args.settle)
+        run["cpu_settled"] = tree_cpu(proc.pid)
+        run["threads"] = process_tree.threads_by_name(process_tree.tree(proc.pid))
         pages, swapped = process_tree.physical_pages(process_tree.tree(proc.pid))
         run["memory"] = process_tree.mib(pages)
         if args.breakdown:
@@ -144,6 +156,11 @@ def run_once(contestant, desktop, platform, watch, args, measure_idle):
         _kill(proc)
         # The engine's helper processes share the process group and end with it.
         time.sleep(0.5)
+
+
+def tree_cpu(pid):
+    """CPU seconds the living tree of pid has used since its start."""
+    return process_tree.cpu_seconds_between({}, process_tree.cpu_ticks(process_tree.tree(pid)))
 
 
 def idle_cpu(pid, seconds):
@@ -172,10 +189,14 @@ def spread(values, unit, digits=0):
 def report(series, program, viewer, args, load_before, load_after):
     print(f"\n=== {series}: {args.runs} runs of each, alternating; "
           f"settle {args.settle:g} s, idle windows {args.idle:g} s")
-    print(f"load average before: {load_before}   after: {load_after}   cores: {os.cpu_count()}")
+    print(f"load average before: {load_before}   after: {load_after}   cores: {os.cpu_count()} "
+          f"(sysconf configured {os.sysconf('SC_NPROCESSORS_CONF')}, online {os.sysconf('SC_NPROCESSORS_ONLN')}, "
+          f"affinity {len(os.sched_getaffinity(0))})")
     rows = [("exec -> window mapped", "window", "ms", 0), ("exec -> page request", "request", "ms", 0),
             ("exec -> load event", "load", "ms", 0),
-            ("physical pages of the tree", "memory", "MiB", 1), ("CPU while shown", "shown", "s", 2),
+            ("physical pages of the tree", "memory", "MiB", 1),
+            ("CPU exec -> load event", "cpu_load", "s", 2), ("CPU exec -> settled", "cpu_settled", "s", 2),
+            ("threads of the tree", "thread_count", "", 0), ("CPU while shown", "shown", "s", 2),
             ("CPU while hidden", "hidden", "s", 2)]
     print(f"\n{'':28}{'quillomar-desktop':>26}{'bare viewer':>26}{'ratio':>9}")
     for title, key, unit, digits in rows:
@@ -201,23 +222,36 @@ def report(series, program, viewer, args, load_before, load_after):
             print(f"  {c.name:18} {r['window']:7.0f} {r['load']:7.0f} {r['memory']:8.1f} "
                   f"{r.get('shown', float('nan')):6.2f} {r.get('hidden', float('nan')):6.2f}")
 
-    steps = {}
-    for r in program.runs:
-        for step, at in r["trace"]:
-            steps.setdefault(step, []).append(at)
-    if steps:
-        print("\nquillomar-desktop start-up trace, ms since exec (median, range; first occurrence of each step):")
-        first = {}
-        for r in program.runs:
-            seen = set()
-            for step, at in r["trace"]:
-                if step not in seen:
-                    seen.add(step)
-                    first.setdefault(step, []).append(at)
-        for step, times in sorted(first.items(), key=lambda item: statistics.median(item[1])):
-            print(f"  {spread(times, 'ms', 1):>28}  {step}")
+    for c in (program, viewer):
+        print_trace(c)
+    print_threads(program.runs[-1]["threads"], viewer.runs[-1]["threads"])
     if args.breakdown:
         print_breakdown(program.runs[-1]["by_mapping"], viewer.runs[-1]["by_mapping"])
+
+
+def print_trace(contestant):
+    """The median of each traced step's first occurrence, in order."""
+    first = {}
+    for r in contestant.runs:
+        seen = set()
+        for step, at in r["trace"]:
+            if step not in seen:
+                seen.add(step)
+                first.setdefault(step, []).append(at)
+    if not first:
+        return
+    print(f"\n{contestant.name} start-up trace, ms since exec (median, range; first occurrence of each step):")
+    for step, times in sorted(first.items(), key=lambda item: statistics.median(item[1])):
+        print(f"  {spread(times, 'ms', 1):>28}  {step}")
+
+
+def print_threads(mine, floor):
+    """Threads by process kind and name (last run of each), where the two differ or the engine sizes a
+    pool by the processor count."""
+    print("\nthreads after the settle period (last run), program / viewer, by process kind and thread name:")
+    for key in sorted(mine.keys() | floor.keys()):
+        a, b = mine.get(key, 0), floor.get(key, 0)
+        print(f"  {a:4} / {b:<4} {key[0]:14} {key[1]}{'' if a == b else '   <-'}")
 
 
 def print_breakdown(mine, floor, most=30):
@@ -260,7 +294,8 @@ def inside(args):
                 for series, fresh in (("everyday", False), ("first start", True)):
                     program = Contestant("quillomar-desktop", [str(build / "quillomar-desktop")], home, fresh,
                                          {"QUILLOMAR_STARTUP_TRACE": "1"})
-                    viewer = Contestant("bare viewer", [str(build / "quillomar_bare_viewer"), LIVE_URL], home, fresh)
+                    viewer = Contestant("bare viewer", [str(build / "quillomar_bare_viewer"), LIVE_URL], home, fresh,
+                                        {"QUILLOMAR_STARTUP_TRACE": "1"})
                     load_before = " ".join(f"{x:.2f}" for x in os.getloadavg())
                     for _ in range(args.warmup if not fresh else 0):
                         for c in (program, viewer):
@@ -274,6 +309,9 @@ def inside(args):
                             print(f"{series} run {i + 1} {c.name:18} window {r['window']:6.0f} ms  "
                                   f"load {r['load']:6.0f} ms  memory {r['memory']:6.1f} MiB", flush=True)
                     load_after = " ".join(f"{x:.2f}" for x in os.getloadavg())
+                    for c in (program, viewer):
+                        for r in c.runs:
+                            r["thread_count"] = sum(r["threads"].values())
                     results.append((series, program, viewer, load_before, load_after))
                 for series, program, viewer, load_before, load_after in results:
                     report(series, program, viewer, args, load_before, load_after)
@@ -282,6 +320,26 @@ def inside(args):
                 platform.stop()
     finally:
         shutil.rmtree(base, ignore_errors=True)
+
+
+def only_cpus(cpus, command):
+    """command in a mount namespace of its own whose /sys/devices/system/cpu shows only cpus (their own
+    folders from the real one, and "online", "possible", "present" listing them), under that affinity.
+    Runs inside the network namespace, whose `ip netns exec` has mounted a sysfs of its own."""
+    ids = [int(cpu) for cpu in cpus.split(",")]
+    listed = ",".join(str(cpu) for cpu in ids)
+    script = "\n".join([
+        "set -e",
+        "real=$(mktemp -d)",
+        "mount --bind /sys/devices/system/cpu \"$real\"",
+        "mount -t tmpfs -o size=1m cpus /sys/devices/system/cpu",
+        *(f"mkdir /sys/devices/system/cpu/cpu{cpu} && mount --bind \"$real/cpu{cpu}\" /sys/devices/system/cpu/cpu{cpu}"
+          for cpu in ids),
+        *(f"echo {listed} > /sys/devices/system/cpu/{name}" for name in ("online", "possible", "present")),
+        "umount \"$real\" && rmdir \"$real\"",
+        f'exec taskset -c {listed} "$@"',
+    ])
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh", *command]
 
 
 def main():
@@ -295,6 +353,8 @@ def main():
                         "(default 30)")
     parser.add_argument("--breakdown", action="store_true", help="also print where the program's memory "
                         "differs from the viewer's, by process and mapping")
+    parser.add_argument("--cpus", help="run both on these CPUs alone (a list such as 0,1), in a mount namespace "
+                        "where /sys/devices/system/cpu holds only them")
     parser.add_argument("--no-build", action="store_true", help="use the binaries as they are")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -308,8 +368,10 @@ def main():
     ns = NetNs(f"qdsvf{os.getpid()}")
     try:
         forwarded = [a for a in sys.argv[1:] if a != "--no-build"]
-        return ns.run([sys.executable, str(pathlib.Path(__file__).resolve()), "--inside", "--no-build",
-                       *forwarded]).returncode
+        command = [sys.executable, str(pathlib.Path(__file__).resolve()), "--inside", "--no-build", *forwarded]
+        if args.cpus:
+            command = only_cpus(args.cpus, command)
+        return ns.run(command).returncode
     finally:
         ns.delete()
 

@@ -293,6 +293,8 @@ class QtBackend : public Backend {
                             false, {}});
       });
       const EngineEnvironment environment = prepare_engine_environment(context, scheme, screen_reader);
+      // The profile's construction starts the engine and holds the event loop until it runs.
+      base::trace_startup("web engine starting");
       profile = make_profile(context, app);
       app->profile = profile;
       enable_spelling(profile, environment.spelling_languages);
