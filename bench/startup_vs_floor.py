@@ -292,6 +292,8 @@ def inside(args):
                 print(f"warm-up: {args.warmup} run(s) of each, not counted", flush=True)
                 results = []
                 for series, fresh in (("everyday", False), ("first start", True)):
+                    if args.series not in ("both", "everyday" if not fresh else "first"):
+                        continue
                     program = Contestant("quillomar-desktop", [str(build / "quillomar-desktop")], home, fresh,
                                          {"QUILLOMAR_STARTUP_TRACE": "1"})
                     viewer = Contestant("bare viewer", [str(build / "quillomar_bare_viewer"), LIVE_URL], home, fresh,
@@ -353,6 +355,8 @@ def main():
                         "(default 30)")
     parser.add_argument("--breakdown", action="store_true", help="also print where the program's memory "
                         "differs from the viewer's, by process and mapping")
+    parser.add_argument("--series", choices=("both", "everyday", "first"), default="both",
+                        help="which series to run (default both)")
     parser.add_argument("--cpus", help="run both on these CPUs alone (a list such as 0,1), in a mount namespace "
                         "where /sys/devices/system/cpu holds only them")
     parser.add_argument("--no-build", action="store_true", help="use the binaries as they are")
