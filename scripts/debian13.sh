@@ -132,7 +132,8 @@ stage "the installed program: --version"
 in_root 'quillomar-desktop --version'
 
 stage "the installed program on a virtual display: the window, then a second launch"
-in_root 'Xvfb :7 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null &
+in_root 'Xvfb :7 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null & xvfb=$!
+         trap "kill $xvfb" EXIT
          export DISPLAY=:7 HOME=/tmp/home QTWEBENGINE_DISABLE_SANDBOX=1
          mkdir -p "$HOME"
          for _ in $(seq 100); do [ -e /tmp/.X11-unix/X7 ] && break; sleep 0.2; done
