@@ -227,7 +227,8 @@ void DesktopNotifications::withdraw(quint64 id) {
 void DesktopNotifications::show_balloon(quint64 id) {
   auto found = entries_.find(id);
   if (found == entries_.end()) return;
-  if (!tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) {
+  // A tray drawn by a StatusNotifierItem host has no balloons; Qt's icon is hidden then.
+  if (!tray_ || !QSystemTrayIcon::isSystemTrayAvailable() || !tray_->isVisible()) {
     drop(found);
     return;
   }
