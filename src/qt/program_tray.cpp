@@ -188,6 +188,7 @@ void QtTray::start_item(std::shared_ptr<platform::Bus> bus) {
 
 void QtTray::item_shown(bool shown) {
   // Qt's icon gives way to the item, and comes back while no watcher has it.
+  decided_ = true;
   icon_->setVisible(!shown);
 }
 

@@ -61,6 +61,10 @@ class QtTray : public QObject {
   // The icon's image and tooltip, on whichever of the two shows it (and kept on Qt's icon).
   void set_image(const QIcon& image);
   void set_tooltip(const QString& tooltip);
+  // Whether a StatusNotifierWatcher has the program's own item now.
+  bool item_shown() const { return item_ && item_->shown(); }
+  // Whether the bus has said yet which of the two shows the icon (a round trip after the start).
+  bool decided() const { return decided_; }
   // The tray that icon belongs to; nullptr for any other icon.
   static QtTray* of(QSystemTrayIcon* icon);
 
@@ -73,6 +77,7 @@ class QtTray : public QObject {
 
   std::unique_ptr<platform::StatusNotifierItem> item_;
   platform::Pending connecting_;
+  bool decided_ = false;
 
   QtApp* app_;
   TrayIconOptions options_;
