@@ -23,6 +23,8 @@ using testing::run_until;
 constexpr char kWatcher[] = "org.kde.StatusNotifierWatcher";
 constexpr char kWatcherXml[] = R"xml(<node><interface name="org.kde.StatusNotifierWatcher">
   <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+  <signal name="StatusNotifierHostRegistered"/>
 </interface></node>)xml";
 
 // A tray host's watcher: records the services registered with it.
@@ -37,8 +39,16 @@ class PlayedWatcher {
                      registered.emplace_back(service);
                    }
                    g_dbus_method_invocation_return_value(invocation, nullptr);
-                 }) {}
+                 }) {
+    service_.on_property([this](const std::string&, const std::string&) { return g_variant_new_boolean(host); });
+  }
   void own() { service_.own(kWatcher); }
+  // A tray host starts drawing the watcher's items.
+  void host_comes() {
+    host = true;
+    service_.emit(kWatcher, "StatusNotifierHostRegistered", g_variant_new("()"));
+  }
+  bool host = true;
   void release() { service_.release(kWatcher); }
   std::vector<std::string> registered;
 
@@ -165,6 +175,18 @@ TEST_F(StatusNotifierTest, RegistersWithAWatcherThatComesLaterAndAgainWhenOneCom
   ASSERT_TRUE(run_until([&] { return item->shown(); }));
   EXPECT_EQ(watcher.registered.size(), 2u);
   EXPECT_EQ(shown_log, (std::vector<bool>{false, true, false, true}));
+}
+
+TEST_F(StatusNotifierTest, AWatcherWithoutAHostDoesNotShowTheItemUntilAHostComes) {
+  watcher.host = false;
+  watcher.own();
+  start();
+  ASSERT_TRUE(run_until([&] { return !watcher.registered.empty(); }));
+  run_for(300ms);
+  EXPECT_FALSE(item->shown()) << "nothing draws the item: the program's other tray stays";
+  watcher.host_comes();
+  ASSERT_TRUE(run_until([&] { return item->shown(); }));
+  EXPECT_EQ(shown_log, (std::vector<bool>{false, true}));
 }
 
 TEST_F(StatusNotifierTest, AnswersTheItemsPropertiesAsAHostReadsThem) {

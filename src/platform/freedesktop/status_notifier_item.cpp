@@ -111,7 +111,9 @@ class GioStatusNotifierItem : public StatusNotifierItem {
 
   ~GioStatusNotifierItem() override {
     watch_.reset();
+    hosts_.reset();
     registering_.reset();
+    asking_.reset();
     if (item_registration_) g_dbus_connection_unregister_object(connection_, item_registration_);
     if (menu_registration_) g_dbus_connection_unregister_object(connection_, menu_registration_);
     g_dbus_node_info_unref(item_node_);
@@ -164,14 +166,44 @@ class GioStatusNotifierItem : public StatusNotifierItem {
   // Registers with every watcher that appears: one that restarts has forgotten the item.
   void watcher_changed(bool owned) {
     registering_.reset();
+    asking_.reset();
+    hosts_.reset();
+    registered_ = false;
     if (!owned) {
       set_shown(false);
       return;
     }
+    // A host that comes or goes later changes whether anything draws the item.
+    hosts_ = bus_->subscribe({kWatcher, kWatcherPath, kWatcher, ""}, [this](const Signal& signal) {
+      if (signal.member == "StatusNotifierHostRegistered" || signal.member == "StatusNotifierHostUnregistered") {
+        ask_for_host();
+      }
+    });
     MethodCall call{kWatcher, kWatcherPath, kWatcher, "RegisterStatusNotifierItem",
                     Value::tuple({Value::string(bus_->unique_name())})};
     call.start_service = false;
-    registering_ = bus_->call(call, kRegisterTimeout, [this](Reply reply) { set_shown(reply.ok()); });
+    registering_ = bus_->call(call, kRegisterTimeout, [this](Reply reply) {
+      registered_ = reply.ok();
+      if (!registered_) {
+        set_shown(false);
+        return;
+      }
+      ask_for_host();
+    });
+  }
+
+  // A watcher may run without any host (a desktop's watcher service on a panel that draws only
+  // XEmbed icons): the item is shown only when the watcher has a host, or cannot say.
+  void ask_for_host() {
+    if (!registered_) return;
+    MethodCall call{kWatcher, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
+                    Value::tuple({Value::string(kWatcher), Value::string("IsStatusNotifierHostRegistered")})};
+    call.start_service = false;
+    asking_ = bus_->call(call, kRegisterTimeout, [this](Reply reply) {
+      const Value* answer = reply.ok() ? reply.arguments.item(0) : nullptr;
+      const std::optional<bool> host = answer ? answer->unboxed().as_bool() : std::nullopt;
+      set_shown(host.value_or(true));
+    });
   }
 
   void emit_item(const char* member) {
@@ -381,8 +413,11 @@ class GioStatusNotifierItem : public StatusNotifierItem {
   std::uint32_t revision_ = 1;
   bool shown_ = false;
   bool told_ = false;
+  bool registered_ = false;
   NameWatch watch_;
+  Subscription hosts_;
   Pending registering_;
+  Pending asking_;
 };
 
 }  // namespace
