@@ -20,7 +20,7 @@ import time
 
 import pytest
 
-from conftest import _kill, wait_for
+from conftest import LIVE_URL, _kill, wait_for
 from test_tray import run_at_load
 from wayland_pointer import BTN_LEFT, BTN_RIGHT, VirtualPointer
 
@@ -127,6 +127,20 @@ class Sway:
                                "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems"],
                               env={"DBUS_SESSION_BUS_ADDRESS": self.bus}, capture_output=True, text=True,
                               timeout=20).stdout.count("/StatusNotifierItem")
+
+    def item_property(self, name):
+        """The program's StatusNotifierItem's property, as dbus-send prints it (without the reply's header)."""
+        owners = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.StatusNotifierWatcher",
+                                 "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+                                 "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems"],
+                                env={"DBUS_SESSION_BUS_ADDRESS": self.bus}, capture_output=True, text=True,
+                                timeout=20).stdout
+        service = next(word.strip('"') for word in owners.split() if "/StatusNotifierItem" in word)
+        service = service.split("/")[0]
+        return subprocess.run(["dbus-send", "--session", "--print-reply", f"--dest={service}", "/StatusNotifierItem",
+                               "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierItem",
+                               f"string:{name}"], env={"DBUS_SESSION_BUS_ADDRESS": self.bus},
+                              capture_output=True, text=True, timeout=20).stdout.partition("\n")[2]
 
     def monitor(self, rule, log):
         """Records the bus's messages that match rule into log while the session runs."""
@@ -256,6 +270,24 @@ def test_autostart_and_quit_from_waybars_menu(launch, sway_session):
         assert app.wait_exit(30) == 0
     finally:
         pointer.close()
+
+
+def test_the_unread_count_reaches_the_icon_in_waybars_tray(launch, sway_session, platform):
+    platform.up()
+    sway, app = started_in_waybars_tray(launch, sway_session)
+    app.wait_url(LIVE_URL, timeout=60)
+    devtools = app.devtools()
+    wait_for(lambda: devtools.evaluate("document.readyState", await_promise=False) == ("ok", "complete"),
+             30, interval=0.2, message="the live page loaded")
+    assert '"Quillomar Desktop"' in sway.item_property("ToolTip")
+    plain = sway.item_property("IconPixmap")
+    assert "array of bytes" in plain, plain[:500]
+    icons = sway.monitor("interface='org.kde.StatusNotifierItem',member='NewIcon'", "icons.log")
+    devtools.evaluate("document.title = '(3) Quillomar'")
+    wait_for(lambda: "member=NewIcon" in icons.read_text(), 20, interval=0.2, message="the host told of a new icon")
+    assert sway.item_property("IconPixmap") != plain, "the badge is not drawn on the item's icon"
+    devtools.evaluate("document.title = 'Quillomar'")
+    wait_for(lambda: sway.item_property("IconPixmap") == plain, 20, interval=0.2, message="the icon without badge")
 
 
 def test_waybar_started_after_the_program_shows_its_icon(launch, sway_session):
