@@ -40,8 +40,9 @@ Result<QIcon> tray_image(const std::optional<config::RgbaImage>& image,
 // window that the window manager leaves alone, wherever it is placed. On Wayland a client places a
 // menu only against a window of its own, after a press in that window; the tray icon is drawn by
 // the tray host, and a menu opened there becomes a top-level window of its own that a tiling
-// compositor places beside the main window and focuses. There the menu is the tray host's (Qt's
-// tray hands it the menu over the StatusNotifierItem's DBusMenu), which it opens itself.
+// compositor places beside the main window and focuses. A Wayland tray host normally has the
+// program's own StatusNotifierItem, whose menu it opens itself on a left click; Qt's icon is left
+// only where a watcher refused that item, and there a right click opens the host's menu.
 bool menu_pops_up_at_the_pointer() {
   return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }

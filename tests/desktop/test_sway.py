@@ -239,9 +239,10 @@ def test_a_left_click_on_waybars_tray_icon_opens_its_menu_and_no_window_of_its_o
 MENU_ITEM = {"Open Quillomar": (90, 31), "Auto-Start on Boot": (90, 55), "Quit Quillomar": (90, 127)}
 
 
-def pick(sway, pointer, text):
+def pick(sway, pointer, text, while_open=lambda: None):
     pointer.click(*TRAY_ICON, BTN_LEFT)
     time.sleep(1)  # the menu's items are drawn once waybar has read them
+    while_open()
     pointer.click(*MENU_ITEM[text], BTN_LEFT)
 
 
@@ -251,7 +252,9 @@ def test_open_from_waybars_menu_reveals_the_hidden_window(launch, sway_session):
     wait_for(lambda: sway.windows(app.pid) == [], 10, interval=0.2, message="the window hidden")
     pointer = sway.pointer()
     try:
-        pick(sway, pointer, "Open Quillomar")
+        def still_hidden():
+            assert sway.windows(app.pid) == [], "the left click showed the window instead of opening the menu"
+        pick(sway, pointer, "Open Quillomar", while_open=still_hidden)
         wait_for(lambda: one_window_shown(sway, app), 10, interval=0.2, message="the window revealed, focused")
     finally:
         pointer.close()
