@@ -17,6 +17,7 @@
 #include <chrono>
 
 #include "base/markup_text.h"
+#include "qt/program_tray.h"
 
 namespace quillomar::shell::qt {
 namespace {
@@ -27,6 +28,7 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 // NotificationClosed reasons: 1 expired, 2 dismissed by the user, 3 closed by CloseNotification.
 constexpr uint kClosedByCall = 3;
 constexpr int kBalloonMilliseconds = 10000;
+constexpr int kTrayDecisionPollMilliseconds = 50;
 
 QString markup_escaped(const QString& text) {
   return QString::fromStdString(base::markup_escaped(text.toStdString()));
@@ -227,7 +229,15 @@ void DesktopNotifications::withdraw(quint64 id) {
 void DesktopNotifications::show_balloon(quint64 id) {
   auto found = entries_.find(id);
   if (found == entries_.end()) return;
-  if (!tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) {
+  const QtTray* program_tray = QtTray::of(tray_);
+  if (program_tray && !program_tray->decided()) {
+    // The icon is not shown yet: the bus is still saying whether a tray host takes the program's
+    // item instead. The balloon waits for that (a round trip, at most the bus's time limits).
+    QTimer::singleShot(kTrayDecisionPollMilliseconds, this, [this, id] { show_balloon(id); });
+    return;
+  }
+  // A tray drawn by a StatusNotifierItem host has no balloons.
+  if (!tray_ || !QSystemTrayIcon::isSystemTrayAvailable() || (program_tray && program_tray->item_shown())) {
     drop(found);
     return;
   }

@@ -27,6 +27,7 @@
 #include "qt/download_continuation.h"
 #include "qt/download_question.h"
 #include "qt/profile_cookie_jar.h"
+#include "qt/program_tray.h"
 #include "qt/user_notice.h"
 
 namespace quillomar::shell::qt {
@@ -394,7 +395,7 @@ void DownloadManager::update_tooltip() {
                              continuation->total());
     }
   }
-  tray_->setToolTip(lines.join('\n'));
+  set_program_tray_tooltip(tray_, lines.join('\n'));
 }
 
 }  // namespace quillomar::shell::qt

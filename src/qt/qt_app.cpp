@@ -14,6 +14,7 @@
 #include "qt/desktop_focus.h"
 #include "qt/engine_reach.h"
 #include "qt/gui_thread.h"
+#include "qt/program_tray.h"
 #include "qt/unresponsive_page_question.h"
 #include "qt/web_page.h"
 
@@ -116,7 +117,13 @@ Result<bool> QtWindow::desktop_can_minimize() {
 
 Result<bool> QtWindow::desktop_has_tray() {
   // Asked anew each time: a tray host may come and go while the application runs.
-  return query([](MainWindow&) { return QSystemTrayIcon::isSystemTrayAvailable(); });
+  // The program's own StatusNotifierItem, taken by a watcher, is a tray Qt does not know of.
+  return query([app = app_](MainWindow&) {
+    for (const QtTray* tray : app->findChildren<QtTray*>(Qt::FindDirectChildrenOnly)) {
+      if (tray->item_shown()) return true;
+    }
+    return QSystemTrayIcon::isSystemTrayAvailable();
+  });
 }
 
 Status QtWindow::set_zoom_factor(double factor) {

@@ -9,6 +9,7 @@
 #include "qt/document_watch.h"
 #include "qt/dock_badge.h"
 #include "qt/launcher_entry.h"
+#include "qt/program_tray.h"
 #include "qt/web_page.h"
 
 namespace quillomar::shell::qt {
@@ -105,8 +106,8 @@ void UnreadBadge::apply() {
 
 void UnreadBadge::apply_to_tray() {
   if (!tray_ || tray_image_.isNull()) return;
-  tray_->setIcon(shown_.shown ? badged_icon(tray_image_, QString::fromStdString(unread::badge_text(shown_)))
-                              : tray_image_);
+  set_program_tray_image(tray_, shown_.shown ? badged_icon(tray_image_, QString::fromStdString(unread::badge_text(shown_)))
+                                              : tray_image_);
 }
 
 }  // namespace quillomar::shell::qt

@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 """The program on sway, wlroots' tiling compositor (headless), as a native Wayland client. With
-waybar's tray, a StatusNotifierItem host, a left click on the tray icon toggles the window and opens
-no window of the program's own (its menu is the host's, which a right click opens); without any
-tray, closing the window ends the program, since sway ignores a request to minimize it (and, with
-QUILLOMAR_SCREENSHOTS and grim, the picture of waybar's menu for the docs).
+waybar's tray, a StatusNotifierItem host, a left click on the tray icon opens the host's menu of the
+icon, as a right click does, and no window of the program's own; its picks reach the program; a
+waybar started after the program shows the icon too. Without any tray, closing the window ends the
+program, since sway ignores a request to minimize it (and, with QUILLOMAR_SCREENSHOTS and grim, the
+picture of waybar's menu, opened by a left click, for the docs).
 
 sway refuses to run as root, so it and waybar run as nobody; their session bus lets both users in.
 The presses come from a virtual pointer (wayland_pointer.py), which sway adds to its seat as it would
@@ -19,7 +20,8 @@ import time
 
 import pytest
 
-from conftest import _kill, wait_for
+from conftest import LIVE_URL, _kill, wait_for
+from test_tray import run_at_load
 from wayland_pointer import BTN_LEFT, BTN_RIGHT, VirtualPointer
 
 WIDTH, HEIGHT = 1280, 720
@@ -76,16 +78,21 @@ class Sway:
                                               if not p.endswith(".lock")), None), 30, message="sway's socket")
         self.ipc = wait_for(lambda: next(iter(glob.glob(str(runtime / "sway-ipc.*.sock"))), None), 30,
                             message="sway's IPC socket")
+        self.common = common
         if waybar:
-            self.start(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "waybar", "-c",
-                        str(runtime / "waybar.json"), "-s", str(runtime / "waybar.css")],
-                       dict(common, WAYLAND_DISPLAY=self.display, SWAYSOCK=self.ipc), "waybar.log")
-            wait_for(lambda: "org.kde.StatusNotifierWatcher" in self.bus_names(), 30, message="waybar's tray")
+            self.start_waybar()
         app_runtime = pathlib.Path(tempfile.mkdtemp(prefix="rt-", dir=root))
         self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         self.env.update({"DBUS_SESSION_BUS_ADDRESS": self.bus, "WAYLAND_DISPLAY": self.display,
                          "XDG_RUNTIME_DIR": str(app_runtime), "QT_QPA_PLATFORM": "wayland",
                          "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "sway", "DISPLAY": ""})
+
+    def start_waybar(self):
+        runtime = self.root / "nobody"
+        self.start(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "waybar", "-c",
+                    str(runtime / "waybar.json"), "-s", str(runtime / "waybar.css")],
+                   dict(self.common, WAYLAND_DISPLAY=self.display, SWAYSOCK=self.ipc), "waybar.log")
+        wait_for(lambda: "org.kde.StatusNotifierWatcher" in self.bus_names(), 30, message="waybar's tray")
 
     def start(self, args, env, log):
         with open(self.root / log, "w") as out:
@@ -120,6 +127,20 @@ class Sway:
                                "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems"],
                               env={"DBUS_SESSION_BUS_ADDRESS": self.bus}, capture_output=True, text=True,
                               timeout=20).stdout.count("/StatusNotifierItem")
+
+    def item_property(self, name):
+        """The program's StatusNotifierItem's property, as dbus-send prints it (without the reply's header)."""
+        owners = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.StatusNotifierWatcher",
+                                 "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+                                 "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems"],
+                                env={"DBUS_SESSION_BUS_ADDRESS": self.bus}, capture_output=True, text=True,
+                                timeout=20).stdout
+        service = next(word.strip('"') for word in owners.split() if "/StatusNotifierItem" in word)
+        service = service.split("/")[0]
+        return subprocess.run(["dbus-send", "--session", "--print-reply", f"--dest={service}", "/StatusNotifierItem",
+                               "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierItem",
+                               f"string:{name}"], env={"DBUS_SESSION_BUS_ADDRESS": self.bus},
+                              capture_output=True, text=True, timeout=20).stdout.partition("\n")[2]
 
     def monitor(self, rule, log):
         """Records the bus's messages that match rule into log while the session runs."""
@@ -163,40 +184,125 @@ def one_window_shown(sway, app):
     return len(windows) == 1 and windows[0][2] and windows[0][1]["width"] == WIDTH
 
 
-def test_a_left_click_on_waybars_tray_icon_opens_no_window_of_its_own(launch, sway_session):
+def shown_in_tray(sway):
+    wait_for(lambda: sway.tray_items() == 1, 30, message="the tray icon in waybar's tray")
+    time.sleep(1)  # waybar draws the icon once it has read its image
+
+
+def started_in_waybars_tray(launch, sway_session):
+    """sway with waybar, and the program on it, its window shown and its icon in the tray -> (sway, app)."""
     sway = sway_session(waybar=True)
     app = launch(on=sway, wait_window=False)
     wait_for(lambda: one_window_shown(sway, app), 60, message="the window shown, focused, on the whole screen")
-    wait_for(lambda: sway.tray_items() == 1, 30, message="the tray icon in waybar's tray")
-    time.sleep(1)  # waybar draws the icon once it has read its image
+    shown_in_tray(sway)
+    return sway, app
+
+
+def left_click_opens_the_menu(sway, app, pointer):
+    """Clicks the icon with the left button: the host opens the program's menu (it asks the menu
+    whether it is about to change: AboutToShow, or AboutToShowGroup as waybar's menu library sends
+    it), and the window stays as it was: nothing opens beside it, nothing hides it. -> the bus log."""
+    menu_calls = sway.monitor("interface='com.canonical.dbusmenu'", "dbusmenu.log")
+    pointer.click(*TRAY_ICON, BTN_LEFT)
+    wait_for(lambda: "member=AboutToShow" in menu_calls.read_text(), 10, interval=0.2,
+             message="waybar to open the program's menu on a left click")
+    time.sleep(1)
+    assert one_window_shown(sway, app), f"the program's windows: {sway.windows(app.pid)}"
+    return menu_calls
+
+
+def test_a_left_click_on_waybars_tray_icon_opens_its_menu_and_no_window_of_its_own(launch, sway_session):
+    sway, app = started_in_waybars_tray(launch, sway_session)
     pointer = sway.pointer()
     try:
-        # The window is shown and focused: the click hides it, and opens nothing.
-        pointer.click(*TRAY_ICON, BTN_LEFT)
-        wait_for(lambda: sway.windows(app.pid) == [], 10, interval=0.2, message="the window hidden")
-        time.sleep(1)
-        assert sway.windows(app.pid) == [], "a window of the program's own opened"
-        # Hidden: the click shows it, alone, on the whole screen, and focused.
-        pointer.click(*TRAY_ICON, BTN_LEFT)
-        wait_for(lambda: sway.windows(app.pid), 10, interval=0.2, message="the window shown again")
-        time.sleep(1)
-        assert one_window_shown(sway, app), f"the program's windows: {sway.windows(app.pid)}"
-
-        # A right click opens the tray host's menu, which tells the program's menu that it opens
-        # (AboutToShow, or AboutToShowGroup as waybar's menu library sends it).
-        menu_calls = sway.monitor("interface='com.canonical.dbusmenu'", "dbusmenu.log")
-        pointer.click(*TRAY_ICON, BTN_RIGHT)
-        wait_for(lambda: "member=AboutToShow" in menu_calls.read_text(), 10, interval=0.2,
-                 message="waybar to open the program's menu")
-        time.sleep(0.5)
-        assert one_window_shown(sway, app), f"the program's windows: {sway.windows(app.pid)}"
+        menu_calls = left_click_opens_the_menu(sway, app, pointer)
         shots = os.environ.get("QUILLOMAR_SCREENSHOTS")
         if shots and shutil.which("grim"):
-            time.sleep(1)  # the menu's items are drawn once waybar has read them
             screen = sway.root / "screen.png"
             subprocess.run(["grim", str(screen)], env={"WAYLAND_DISPLAY": sway.display}, check=True, timeout=30)
             subprocess.run(["convert", str(screen), "-crop", "480x260+0+0", "+repage",
                             str(pathlib.Path(shots) / "tray-menu-sway.png")], check=True, timeout=30)
+        # Away from the menu: it closes, and a right click opens it as well.
+        pointer.click(WIDTH // 2, HEIGHT // 2, BTN_LEFT)
+        time.sleep(0.5)
+        opened = menu_calls.read_text().count("member=AboutToShow")
+        pointer.click(*TRAY_ICON, BTN_RIGHT)
+        wait_for(lambda: menu_calls.read_text().count("member=AboutToShow") > opened, 10, interval=0.2,
+                 message="waybar to open the program's menu on a right click")
+        time.sleep(0.5)
+        assert one_window_shown(sway, app), f"the program's windows: {sway.windows(app.pid)}"
+    finally:
+        pointer.close()
+
+
+# Where waybar's menu, opened by a left click on the icon, shows each item.
+MENU_ITEM = {"Open Quillomar": (90, 31), "Auto-Start on Boot": (90, 55), "Quit Quillomar": (90, 127)}
+
+
+def pick(sway, pointer, text, while_open=lambda: None):
+    pointer.click(*TRAY_ICON, BTN_LEFT)
+    time.sleep(1)  # the menu's items are drawn once waybar has read them
+    while_open()
+    pointer.click(*MENU_ITEM[text], BTN_LEFT)
+
+
+def test_open_from_waybars_menu_reveals_the_hidden_window(launch, sway_session):
+    sway, app = started_in_waybars_tray(launch, sway_session)
+    sway.swaymsg(f"[pid={app.pid}]", "kill")  # closing hides the window while there is a tray
+    wait_for(lambda: sway.windows(app.pid) == [], 10, interval=0.2, message="the window hidden")
+    pointer = sway.pointer()
+    try:
+        def still_hidden():
+            assert sway.windows(app.pid) == [], "the left click showed the window instead of opening the menu"
+        pick(sway, pointer, "Open Quillomar", while_open=still_hidden)
+        wait_for(lambda: one_window_shown(sway, app), 10, interval=0.2, message="the window revealed, focused")
+    finally:
+        pointer.close()
+
+
+def test_autostart_and_quit_from_waybars_menu(launch, sway_session):
+    sway, app = started_in_waybars_tray(launch, sway_session)
+    wait_for(lambda: run_at_load(app.home) is True, 20, message="RunAtLoad true at the first start")
+    pointer = sway.pointer()
+    try:
+        pick(sway, pointer, "Auto-Start on Boot")
+        wait_for(lambda: run_at_load(app.home) is False, 10, message="RunAtLoad false")
+        pick(sway, pointer, "Auto-Start on Boot")
+        wait_for(lambda: run_at_load(app.home) is True, 10, message="RunAtLoad true again")
+        pick(sway, pointer, "Quit Quillomar")
+        assert app.wait_exit(30) == 0
+    finally:
+        pointer.close()
+
+
+def test_the_unread_count_reaches_the_icon_in_waybars_tray(launch, sway_session, platform):
+    platform.up()
+    sway, app = started_in_waybars_tray(launch, sway_session)
+    app.wait_url(LIVE_URL, timeout=60)
+    devtools = app.devtools()
+    wait_for(lambda: devtools.evaluate("document.readyState", await_promise=False) == ("ok", "complete"),
+             30, interval=0.2, message="the live page loaded")
+    assert '"Quillomar Desktop"' in sway.item_property("ToolTip")
+    plain = sway.item_property("IconPixmap")
+    assert "array of bytes" in plain, plain[:500]
+    icons = sway.monitor("interface='org.kde.StatusNotifierItem',member='NewIcon'", "icons.log")
+    devtools.evaluate("document.title = '(3) Quillomar'")
+    wait_for(lambda: "member=NewIcon" in icons.read_text(), 20, interval=0.2, message="the host told of a new icon")
+    assert sway.item_property("IconPixmap") != plain, "the badge is not drawn on the item's icon"
+    devtools.evaluate("document.title = 'Quillomar'")
+    wait_for(lambda: sway.item_property("IconPixmap") == plain, 20, interval=0.2, message="the icon without badge")
+
+
+def test_waybar_started_after_the_program_shows_its_icon(launch, sway_session):
+    sway = sway_session(waybar=False)
+    app = launch(on=sway, wait_window=False)
+    wait_for(lambda: one_window_shown(sway, app), 60, message="the window shown")
+    time.sleep(1)
+    sway.start_waybar()
+    shown_in_tray(sway)
+    pointer = sway.pointer()
+    try:
+        left_click_opens_the_menu(sway, app, pointer)
     finally:
         pointer.close()
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/dbus.h"
+#include "platform/freedesktop/gio_connection.h"
 #include "platform/freedesktop/gvariant_value.h"
 
 namespace quillomar::platform {
@@ -155,6 +156,8 @@ class GioBus : public Bus, public std::enable_shared_from_this<GioBus> {
     return NameWatch([bus = shared_from_this(), id] { g_bus_unwatch_name(id); });
   }
 
+  GDBusConnection* connection() const { return connection_; }
+
   std::string unique_name() const override {
     const char* name = g_dbus_connection_get_unique_name(connection_);
     return name ? name : "";
@@ -266,6 +269,15 @@ Pending connect_handle(const std::shared_ptr<ConnectState>& state) {
 }
 
 }  // namespace
+
+namespace freedesktop {
+
+GDBusConnection* gio_connection(Bus& bus) {
+  auto* gio = dynamic_cast<GioBus*>(&bus);
+  return gio ? gio->connection() : nullptr;
+}
+
+}  // namespace freedesktop
 
 Pending connect_session_bus(std::chrono::milliseconds timeout,
                             std::function<void(base::Result<std::shared_ptr<Bus>>)> on_connected) {
