@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-"""The WebKit page driver (webkit_inspector.py) against the bare GTK 4 + WebKitGTK viewer of the
+"""The WebKit page driver (webkit_page_driver.py) against the bare GTK 4 + WebKitGTK viewer of the
 benchmarks, run as the tests run the program: in a namespace of its own, on the test desktop, with
 WebKit's sandbox on. Skipped where the viewer was not built (no WebKitGTK 6.0)."""
 import os
@@ -11,7 +11,7 @@ import pytest
 
 import webkit_namespace
 from conftest import BINARY, NetNs, Platform, _kill, wait_for
-from webkit_inspector import InspectorError, WebKitInspector
+from webkit_page_driver import InspectorError, WebKitInspector
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent.parent / "bench"))
