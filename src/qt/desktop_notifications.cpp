@@ -35,6 +35,30 @@ QString markup_escaped(const QString& text) {
 }
 
 // The "image-data" hint: (width, height, rowstride, has alpha, bits per sample, channels, data).
+// What a page puts in a notice reaches the desktop bounded: a title and a body longer than any
+// notification service shows are cut (never inside a character), and an image larger than any
+// service draws is scaled down, so one notice cannot fill the message bus or the service's memory.
+constexpr qsizetype kTitleLimit = 256;
+constexpr qsizetype kBodyLimit = 4096;
+constexpr int kImageLimit = 256;
+
+QString bounded(QString text, qsizetype limit) {
+  if (text.size() <= limit) return text;
+  qsizetype end = limit - 1;
+  if (text.at(end - 1).isHighSurrogate()) --end;
+  text.truncate(end);
+  return text + QChar(0x2026);
+}
+
+void bound(DesktopNotice& notice) {
+  notice.title = bounded(std::move(notice.title), kTitleLimit);
+  notice.body = bounded(std::move(notice.body), kBodyLimit);
+  notice.balloon_body = bounded(std::move(notice.balloon_body), kBodyLimit);
+  if (notice.image.width() > kImageLimit || notice.image.height() > kImageLimit) {
+    notice.image = notice.image.scaled(kImageLimit, kImageLimit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+}
+
 QVariant image_hint(const QImage& image) {
   const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
   QDBusArgument argument;
@@ -99,6 +123,7 @@ quint64 DesktopNotifications::show(DesktopNotice notice, quint64 replaces) {
   }
   const quint64 id = next_id_++;
   const bool paced = notice.paced;
+  bound(notice);
   entries_[id].notice = std::move(notice);
   if (!bus().isConnected()) {
     show_balloon(id);

@@ -94,6 +94,18 @@ def test_page_text_reaches_the_service_as_text_whatever_it_reads(launch, platfor
         markup.stop()
 
 
+# A page's title and body reach the service cut to what a service shows, never inside a character:
+# here the cut falls in the middle of a character outside the basic plane (two UTF-16 units).
+def test_a_pages_long_title_and_body_reach_the_service_cut(launch, platform, service):
+    app, devtools = live_page_granted_notifications(launch, platform)
+    title = "t" * 254 + "\U0001F600" + "t" * 5000
+    body = "b" * 4094 + "\U0001F600" + "b" * 100000
+    notify(devtools, "long", title, {"body": body})
+    (call,) = notifies(service, 1)
+    assert call["summary"] == "t" * 254 + "\u2026"
+    assert call["body"] == "b" * 4094 + "\u2026"
+
+
 @pytest.fixture
 def bare_desktop(tmp_path):
     with running_desktop(tmp_path, tray=False) as d:
