@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include "qt/plain_tooltip.h"
 #include "qt/qt_icons.h"
 #include "qt/qt_page_objects.h"
 #include "qt/tray_activation.h"
@@ -19,7 +20,7 @@ void QtPageObjects::set_tray(commands::ResourceId id, const commands::TrayModel&
             [this, id](QSystemTrayIcon::ActivationReason reason) { on_tray_activated(id, int(reason)); });
   }
   tray.icon->setIcon(model.icon ? icon_from_rgba(*model.icon).value_or(QIcon()) : QApplication::windowIcon());
-  tray.icon->setToolTip(QString::fromStdString(model.tooltip));
+  tray.icon->setToolTip(plain_tooltip(QString::fromStdString(model.tooltip)));
   tray.menu = model.menu;
   tray.menu_on_left_click = model.menu_on_left_click;
   tray.icon->setContextMenu(menu(model.menu));

@@ -10,6 +10,7 @@
 
 #include "qt/gui_thread.h"
 #include "qt/icon_set.h"
+#include "qt/plain_tooltip.h"
 #include "qt/qt_app.h"
 #include "qt/qt_icons.h"
 #include "qt/tray_activation.h"
@@ -145,7 +146,8 @@ QtTray* QtTray::of(QSystemTrayIcon* icon) { return icon ? qobject_cast<QtTray*>(
 
 void QtTray::show(const QIcon& image) {
   icon_->setIcon(image);
-  icon_->setToolTip(QString::fromStdString(options_.tooltip));
+  tooltip_ = QString::fromStdString(options_.tooltip);
+  icon_->setToolTip(plain_tooltip(tooltip_));
   emit app_->tray_icon_created(icon_);
   // Qt's icon is shown once the bus says there is no watcher to take the item (or there is no bus).
   connecting_ = platform::connect_session_bus(kBusConnectLimit, [this](base::Result<std::shared_ptr<platform::Bus>> bus) {
@@ -162,7 +164,7 @@ void QtTray::start_item(std::shared_ptr<platform::Bus> bus) {
   platform::StatusNotifierOptions options;
   options.id = kItemId;
   options.title = options_.tooltip;
-  options.tooltip = icon_->toolTip().toStdString();
+  options.tooltip = tooltip_.toStdString();
   options.icon = pixmaps(icon_->icon());
   auto* menu = dynamic_cast<QtMenu*>(options_.menu.get());
   if (menu) {
@@ -228,7 +230,8 @@ void QtTray::set_image(const QIcon& image) {
 }
 
 void QtTray::set_tooltip(const QString& tooltip) {
-  icon_->setToolTip(tooltip);
+  tooltip_ = tooltip;
+  icon_->setToolTip(plain_tooltip(tooltip));
   if (item_) item_->set_tooltip(tooltip.toStdString());
 }
 
@@ -244,7 +247,7 @@ void set_program_tray_tooltip(QSystemTrayIcon* icon, const QString& tooltip) {
   if (QtTray* tray = QtTray::of(icon)) {
     tray->set_tooltip(tooltip);
   } else if (icon) {
-    icon->setToolTip(tooltip);
+    icon->setToolTip(plain_tooltip(tooltip));
   }
 }
 

@@ -82,6 +82,8 @@ class QtTray : public QObject {
   QtApp* app_;
   TrayIconOptions options_;
   QSystemTrayIcon* icon_;
+  // The tooltip as the program gave it (Qt's icon holds it made plain).
+  QString tooltip_;
   // A balloon's click was reported within the current event: Qt reports a press on the icon
   // while its balloon is up as that balloon's click, then as the icon's activation.
   bool balloon_clicked_ = false;
