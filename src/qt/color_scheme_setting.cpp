@@ -34,18 +34,9 @@ appearance::ColorScheme DesktopColorScheme::scheme() const {
   return portal_ ? portal_->current() : appearance::ColorScheme::Light;
 }
 
-void DesktopColorScheme::when_settled(std::function<void()> done) {
-  if (settled_) {
-    done();
-    return;
-  }
-  when_settled_.push_back(std::move(done));
-}
+void DesktopColorScheme::when_settled(std::function<void()> done) { settled_.add(std::move(done)); }
 
-void DesktopColorScheme::settle() {
-  if (std::exchange(settled_, true)) return;
-  for (auto& done : std::exchange(when_settled_, {})) done();
-}
+void DesktopColorScheme::settle() { settled_.happen(); }
 
 void DesktopColorScheme::add_window(MainWindow* window) {
   windows_.emplace_back(window);

@@ -12,6 +12,7 @@
 
 #include "appearance/color_scheme.h"
 #include "appearance/portal_color_scheme.h"
+#include "base/once_waiters.h"
 #include "platform/dbus.h"
 
 class QWebEnginePage;
@@ -49,8 +50,7 @@ class DesktopColorScheme : public QObject {
   std::chrono::milliseconds read_limit_;
   platform::Pending connecting_;
   std::unique_ptr<appearance::PortalColorScheme> portal_;
-  bool settled_ = false;
-  std::vector<std::function<void()>> when_settled_;
+  base::OnceWaiters settled_;
   std::vector<QPointer<MainWindow>> windows_;
   std::vector<QPointer<PageColorScheme>> pages_;
 };
